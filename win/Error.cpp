@@ -1,0 +1,80 @@
+#include "win/Error.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace pellwick
+{
+
+Error::Error(std::string message, HRESULT code, DWORD helpContext)
+    : message_(std::move(message)), code_(code), helpContext_(helpContext)
+{
+}
+
+const char *Error::what() const noexcept
+{
+    return message_.c_str();
+}
+
+const std::string &Error::message() const noexcept
+{
+    return message_;
+}
+
+HRESULT Error::code() const noexcept
+{
+    return code_;
+}
+
+DWORD Error::helpContext() const noexcept
+{
+    return helpContext_;
+}
+
+std::string trimErrorText(std::string text)
+{
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string oleErrorText(HRESULT hr)
+{
+    char *buffer = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<char *>(&buffer),
+                                        0, nullptr);
+    std::string text;
+    if (buffer != nullptr)
+    {
+        text.assign(buffer, length);
+        LocalFree(buffer);
+    }
+    text = trimErrorText(std::move(text));
+    if (text.empty())
+    {
+        char fallback[32];
+        std::snprintf(fallback, sizeof fallback, "OLE error %.8lX", static_cast<unsigned long>(hr));
+        text = fallback;
+    }
+    return text;
+}
+
+void throwIfFailed(HRESULT hr)
+{
+    if (FAILED(hr))
+    {
+        throw Error(oleErrorText(hr), hr);
+    }
+}
+
+void throwLastError()
+{
+    const DWORD error = GetLastError();
+    throw Error(oleErrorText(HRESULT_FROM_WIN32(error)), HRESULT_FROM_WIN32(error));
+}
+
+} // namespace pellwick

@@ -1,0 +1,45 @@
+// The one exception type of the plug-in.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+namespace pellwick
+{
+
+// A failure, with its text in the ANSI code page. `code` is the HRESULT of an OLE or system
+// error, or S_OK for a failure of the plug-in's own; a COM edge turns the latter into
+// E_UNEXPECTED.
+class Error : public std::exception
+{
+  public:
+    explicit Error(std::string message, HRESULT code = S_OK, DWORD helpContext = 0);
+
+    const char *what() const noexcept override;
+    const std::string &message() const noexcept;
+    HRESULT code() const noexcept;
+    DWORD helpContext() const noexcept;
+
+  private:
+    std::string message_;
+    HRESULT code_;
+    DWORD helpContext_;
+};
+
+// Drops trailing blanks, control characters and full stops, as error texts are shown with a
+// full stop of their own.
+std::string trimErrorText(std::string text);
+
+// The system's message text for an HRESULT, trimmed; "OLE error XXXXXXXX" when there is none.
+std::string oleErrorText(HRESULT hr);
+
+// Throws Error(oleErrorText(hr), hr) when hr has its sign bit set. For platform calls, which
+// leave no error information of interest.
+void throwIfFailed(HRESULT hr);
+
+// Throws Error for the calling thread's last Win32 error.
+[[noreturn]] void throwLastError();
+
+} // namespace pellwick

@@ -14,7 +14,7 @@ using ProfileId = std::string;
 
 // Builds the post, asking `host` for every profile in list order. Header and footer are taken
 // unchanged (8-bit text, CR LF line breaks). A failing host call throws and nothing is returned.
-std::string BuildPostText(const std::string &header, const std::string &footer,
-                          const std::vector<ProfileId> &profileIds, IKelvadonAPI *host);
+std::string BuildPostText(const std::string& header, const std::string& footer,
+                          const std::vector<ProfileId>& profileIds, IKelvadonAPI* host);
 
 } // namespace pellwick

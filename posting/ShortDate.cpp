@@ -3,6 +3,7 @@
 #include "win/Error.h"
 #include "win/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -87,7 +88,8 @@ CivilDate civilFromDays(long z)
     throw Error(std::string("Invalid date: ") + value + " is not a day of the years 1 to 9999");
 }
 
-void appendNumber(std::string& out, unsigned long value, size_t minDigits)
+// Writes `value` in decimal with at least `minDigits` digits; returns the end.
+char* writeNumber(char* to, unsigned long value, size_t minDigits)
 {
     char digits[16];
     size_t count = 0;
@@ -102,8 +104,24 @@ void appendNumber(std::string& out, unsigned long value, size_t minDigits)
     }
     while (count > 0)
     {
-        out += digits[--count];
+        *to++ = digits[--count];
     }
+    return to;
+}
+
+char* writeText(char* to, const std::string& text)
+{
+    return std::copy(text.begin(), text.end(), to);
+}
+
+template <size_t N> size_t longest(const std::array<std::string, N>& names)
+{
+    size_t length = 0;
+    for (const std::string& name : names)
+    {
+        length = std::max(length, name.size());
+    }
+    return length;
 }
 
 } // namespace
@@ -125,6 +143,33 @@ ShortDateFormat::ShortDateFormat(LCID locale, std::wstring_view pattern, std::ws
     {
         dayNames_[i] = toAnsi(localeText(locale, LOCALE_SDAYNAME1 + i));
         dayAbbreviations_[i] = toAnsi(localeText(locale, LOCALE_SABBREVDAYNAME1 + i));
+    }
+    for (const Token& token : tokens_)
+    {
+        switch (token.field)
+        {
+        case Field::Literal:
+            maxLength_ += token.literal.size();
+            break;
+        case Field::DayAbbreviation:
+            maxLength_ += longest(dayAbbreviations_);
+            break;
+        case Field::DayName:
+            maxLength_ += longest(dayNames_);
+            break;
+        case Field::MonthAbbreviation:
+            maxLength_ += longest(monthAbbreviations_);
+            break;
+        case Field::MonthName:
+            maxLength_ += longest(monthNames_);
+            break;
+        case Field::Year4:
+            maxLength_ += 4;
+            break;
+        default: // days, months and years of the century
+            maxLength_ += 2;
+            break;
+        }
     }
 }
 
@@ -208,7 +253,27 @@ void ShortDateFormat::parse(std::wstring_view pattern, const std::string& separa
     }
 }
 
+size_t ShortDateFormat::maxLength() const noexcept
+{
+    return maxLength_;
+}
+
 void ShortDateFormat::append(std::string& out, DATE date) const
+{
+    const size_t start = out.size();
+    out.resize(start + maxLength_);
+    try
+    {
+        out.resize(static_cast<size_t>(write(out.data() + start, date) - out.data()));
+    }
+    catch (...)
+    {
+        out.resize(start);
+        throw;
+    }
+}
+
+char* ShortDateFormat::write(char* to, DATE date) const
 {
     // Compared so that NaN fails too; the date part is truncated toward zero.
     if (!(date > kFirstOleDay - 1.0 && date < kLastOleDay + 1.0))
@@ -221,43 +286,44 @@ void ShortDateFormat::append(std::string& out, DATE date) const
         switch (token.field)
         {
         case Field::Literal:
-            out += token.literal;
+            to = writeText(to, token.literal);
             break;
         case Field::Day:
-            appendNumber(out, civil.day, 1);
+            to = writeNumber(to, civil.day, 1);
             break;
         case Field::Day2:
-            appendNumber(out, civil.day, 2);
+            to = writeNumber(to, civil.day, 2);
             break;
         case Field::DayAbbreviation:
-            out += dayAbbreviations_[civil.weekday];
+            to = writeText(to, dayAbbreviations_[civil.weekday]);
             break;
         case Field::DayName:
-            out += dayNames_[civil.weekday];
+            to = writeText(to, dayNames_[civil.weekday]);
             break;
         case Field::Month:
-            appendNumber(out, civil.month, 1);
+            to = writeNumber(to, civil.month, 1);
             break;
         case Field::Month2:
-            appendNumber(out, civil.month, 2);
+            to = writeNumber(to, civil.month, 2);
             break;
         case Field::MonthAbbreviation:
-            out += monthAbbreviations_[civil.month - 1];
+            to = writeText(to, monthAbbreviations_[civil.month - 1]);
             break;
         case Field::MonthName:
-            out += monthNames_[civil.month - 1];
+            to = writeText(to, monthNames_[civil.month - 1]);
             break;
         case Field::Year:
-            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 1);
+            to = writeNumber(to, static_cast<unsigned long>(civil.year % 100), 1);
             break;
         case Field::Year2:
-            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 2);
+            to = writeNumber(to, static_cast<unsigned long>(civil.year % 100), 2);
             break;
         case Field::Year4:
-            appendNumber(out, static_cast<unsigned long>(civil.year), 4);
+            to = writeNumber(to, static_cast<unsigned long>(civil.year), 4);
             break;
         }
     }
+    return to;
 }
 
 namespace
@@ -273,13 +339,18 @@ void initializeShortDateFormat()
     g_format.emplace(GetThreadLocale());
 }
 
-void appendShortDate(std::string& out, DATE date)
+const ShortDateFormat& shortDateFormat()
 {
     if (!g_format)
     {
         initializeShortDateFormat();
     }
-    g_format->append(out, date);
+    return *g_format;
+}
+
+void appendShortDate(std::string& out, DATE date)
+{
+    shortDateFormat().append(out, date);
 }
 
 std::string formatShortDate(DATE date)

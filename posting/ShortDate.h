@@ -32,6 +32,10 @@ class ShortDateFormat
     // Throws Error when `date` is not a day of the years 1 to 9999 (NaN and infinities
     // included): "Invalid date: <value> is not a day of the years 1 to 9999".
     void append(std::string& out, DATE date) const;
+    // The same into a buffer of at least maxLength() characters; returns the end of the text.
+    char* write(char* to, DATE date) const;
+    // The longest text the pattern can give.
+    size_t maxLength() const noexcept;
 
   private:
     enum class Field
@@ -63,6 +67,7 @@ class ShortDateFormat
     std::array<std::string, 12> monthAbbreviations_;
     std::array<std::string, 7> dayNames_; // Monday first, as the locale numbers them
     std::array<std::string, 7> dayAbbreviations_;
+    size_t maxLength_ = 0;
 };
 
 // Reads the short date format of the calling thread's locale (GetThreadLocale), to be used by
@@ -70,8 +75,10 @@ class ShortDateFormat
 // thread locale first. Formatting before any initialisation initialises from the calling thread.
 void initializeShortDateFormat();
 
-// Appends the date part of `date` in the format read by initializeShortDateFormat (see
-// ShortDateFormat::append).
+// The format read by initializeShortDateFormat.
+const ShortDateFormat& shortDateFormat();
+
+// Appends the date part of `date` in that format (see ShortDateFormat::append).
 void appendShortDate(std::string& out, DATE date);
 
 // The same, as a text of its own.

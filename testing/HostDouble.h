@@ -36,10 +36,10 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pellwick::testing
@@ -185,7 +185,16 @@ class HostDouble final : public IKelvadonAPI
 
     ULONG refCount_ = 1;
     std::shared_ptr<State> state_;
-    std::map<std::wstring, std::shared_ptr<const ProfileData>, std::less<>> profiles_;
+    // Looked up by the BSTR's text without a copy; constant time, as the benchmark needs.
+    struct IdHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view id) const noexcept
+        {
+            return std::hash<std::wstring_view>{}(id);
+        }
+    };
+    std::unordered_map<std::wstring, std::shared_ptr<const ProfileData>, IdHash, std::equal_to<>> profiles_;
     VARIANT flagged_;
     std::function<std::wstring(const MenuItemArgs&)> addMenuItemHook_;
     std::function<void(const MenuCaptionArgs&)> menuItemByCaptionHook_;

@@ -24,8 +24,13 @@
 //     unexpected call IKelvadonProfile::Reserved12
 //
 // Numbers are decimal, texts are written as they are (ANSI code page, a null BSTR as nothing),
-// separated by commas without blanks. IUnknown methods are not logged. Unexpected calls are
-// logged even when recording is off.
+// separated by commas without blanks. A call is logged when it arrives, also when it then fails.
+// IUnknown methods are not logged. Unexpected calls are logged even when recording is off.
+//
+// GetProfile releases the record passed in (recordsReplaced counts them) and answers S_OK with
+// no record for an unknown ID. Pass a ComPtr's GetAddressOf() as its in/out record: ComPtr's
+// operator& releases the record before the call. Note that mingw-w64's ComPtr::Attach adds a
+// reference (WRL's does not).
 #pragma once
 
 #include "host/PluginInterface.h"

@@ -27,7 +27,7 @@ bool openClipboard()
     return false;
 }
 
-int hold(const char *readyName, const char *releaseName)
+int hold(const char* readyName, const char* releaseName)
 {
     HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyName);
     HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, releaseName);
@@ -56,7 +56,7 @@ int read()
     if (HANDLE data = GetClipboardData(CF_TEXT))
     {
         const SIZE_T size = GlobalSize(data);
-        if (const auto *bytes = static_cast<const unsigned char *>(GlobalLock(data)))
+        if (const auto* bytes = static_cast<const unsigned char*>(GlobalLock(data)))
         {
             SIZE_T length = 0;
             while (length < size && bytes[length] != 0)
@@ -82,7 +82,7 @@ int read()
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "hold") == 0)
     {

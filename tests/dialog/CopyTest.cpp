@@ -27,7 +27,8 @@ class Copy : public ::testing::Test
         deleteSettings();
         host = HostDouble::create();
         host->addProfile(L"025192051028", {.title = L"Heat", .regions = {true}, .dvd = true});
-        host->addProfile(L"883929004520", {.title = L"Alien", .titleSuffix = L"Director's Cut", .bluRay = true});
+        host->addProfile(L"883929004520",
+                         {.title = L"Alien", .titleSuffix = L"Director's Cut", .bluRay = true});
         setClipboardText(kBefore);
     }
     void TearDown() override
@@ -36,7 +37,7 @@ class Copy : public ::testing::Test
     }
 
     // A dialog with both profiles, the host and the texts.
-    void prepare(TfrmMain &form)
+    void prepare(TfrmMain& form)
     {
         form.setHost(host);
         form.AddProfileId("025192051028");
@@ -48,7 +49,8 @@ class Copy : public ::testing::Test
     std::string expectedPost()
     {
         host->setRecording(false);
-        const std::string post = BuildPostText(kHeader, kFooter, {"025192051028", "883929004520"}, host.Get());
+        const std::string post =
+            BuildPostText(kHeader, kFooter, {"025192051028", "883929004520"}, host.Get());
         host->setRecording(true);
         return post;
     }
@@ -81,15 +83,17 @@ TEST_F(Copy, PutsExactlyThePostOnTheClipboardAndCloses)
     const ClipboardContents clipboard = readClipboardFromOtherProcess();
     EXPECT_EQ(expected, clipboard.text);
     EXPECT_TRUE(clipboard.terminated) << "one null byte after the text";
-    EXPECT_NE(clipboard.formats.end(), std::find(clipboard.formats.begin(), clipboard.formats.end(), CF_TEXT));
+    EXPECT_NE(clipboard.formats.end(),
+              std::find(clipboard.formats.begin(), clipboard.formats.end(), CF_TEXT));
     for (UINT format : clipboard.formats)
     {
-        EXPECT_TRUE(format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT || format == CF_LOCALE)
+        EXPECT_TRUE(format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT ||
+                    format == CF_LOCALE)
             << "format " << format << " is neither the text nor one the system derives from it";
     }
 
     // The build asked the host for both profiles, in order, and released every record.
-    const auto &calls = host->calls();
+    const auto& calls = host->calls();
     EXPECT_EQ("GetProfile(025192051028,1668,0)", calls.front());
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "GetProfile(883929004520,1668,0)"));
     EXPECT_EQ(0u, host->unexpectedCalls());
@@ -184,14 +188,14 @@ TEST_F(Copy, ProfileIdsKeepTheirOrderAndDuplicates)
 {
     TfrmMain form;
     form.setHost(host);
-    for (const char *id : {"883929004520", "025192051028", "883929004520"})
+    for (const char* id : {"883929004520", "025192051028", "883929004520"})
     {
         form.AddProfileId(id);
     }
     host->clearCalls();
     showModalDriven(form, [&] { sendClick(form.btnCopyToClipboard); });
     std::vector<std::string> profiles;
-    for (const std::string &call : host->calls())
+    for (const std::string& call : host->calls())
     {
         if (call.rfind("GetProfile(", 0) == 0)
         {

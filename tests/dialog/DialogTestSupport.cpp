@@ -16,16 +16,18 @@ void deleteSettings()
     ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << result;
 }
 
-void writeSettingsValue(const char *name, DWORD type, const std::string &bytes)
+void writeSettingsValue(const char* name, DWORD type, const std::string& bytes)
 {
     UniqueHkey key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE *>(bytes.data()),
-                                            static_cast<DWORD>(bytes.size())));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())));
 }
 
-std::optional<StoredValue> readSettingsValue(const char *name)
+std::optional<StoredValue> readSettingsValue(const char* name)
 {
     UniqueHkey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
@@ -39,7 +41,7 @@ std::optional<StoredValue> readSettingsValue(const char *name)
         return std::nullopt;
     }
     std::string bytes(size, '\0');
-    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE *>(bytes.data()), &size) !=
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
         ERROR_SUCCESS)
     {
         return std::nullopt;
@@ -48,18 +50,18 @@ std::optional<StoredValue> readSettingsValue(const char *name)
     return StoredValue{type, bytes};
 }
 
-std::string sz(const std::string &text)
+std::string sz(const std::string& text)
 {
     return text + std::string(1, '\0');
 }
 
-void setClipboardText(const std::string &text)
+void setClipboardText(const std::string& text)
 {
     ASSERT_TRUE(waitUntil([] { return OpenClipboard(nullptr) != FALSE; }));
     EmptyClipboard();
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     ASSERT_NE(nullptr, memory);
-    auto *bytes = static_cast<char *>(GlobalLock(memory));
+    auto* bytes = static_cast<char*>(GlobalLock(memory));
     std::memcpy(bytes, text.c_str(), text.size() + 1);
     GlobalUnlock(memory);
     EXPECT_NE(nullptr, SetClipboardData(CF_TEXT, memory));
@@ -69,7 +71,7 @@ void setClipboardText(const std::string &text)
 namespace
 {
 
-std::string fromHex(const std::string &hex)
+std::string fromHex(const std::string& hex)
 {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -122,7 +124,8 @@ ClipboardHolder::ClipboardHolder()
     const std::string releaseName = "PellwickTest.ClipboardRelease." + suffix;
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
     release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
-    std::string commandLine = "\"" + helperPath("clipboard_helper.exe") + "\" hold " + readyName + " " + releaseName;
+    std::string commandLine =
+        "\"" + helperPath("clipboard_helper.exe") + "\" hold " + readyName + " " + releaseName;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -148,7 +151,7 @@ ClipboardHolder::~ClipboardHolder()
     CloseHandle(release_);
 }
 
-bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs)
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!condition())
@@ -184,7 +187,7 @@ BOOL CALLBACK findBox(HWND window, LPARAM parameter) noexcept
     GetClassNameA(window, className, sizeof className);
     if (std::strcmp(className, "#32770") == 0 && IsWindowVisible(window))
     {
-        reinterpret_cast<BoxSearch *>(parameter)->found = window;
+        reinterpret_cast<BoxSearch*>(parameter)->found = window;
         return FALSE;
     }
     return TRUE;
@@ -197,7 +200,7 @@ BOOL CALLBACK findStopIcon(HWND child, LPARAM parameter) noexcept
     if (_stricmp(className, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
         reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) == LoadIcon(nullptr, IDI_HAND))
     {
-        *reinterpret_cast<bool *>(parameter) = true;
+        *reinterpret_cast<bool*>(parameter) = true;
         return FALSE;
     }
     return TRUE;
@@ -262,7 +265,7 @@ void MessageBoxWatcher::setPaused(bool paused) noexcept
     paused_ = paused;
 }
 
-int showModalDriven(TfrmMain &form, const std::function<void()> &steps)
+int showModalDriven(TfrmMain& form, const std::function<void()>& steps)
 {
     HWND window = form.handle();
     std::thread driver([&] {
@@ -333,7 +336,7 @@ void pressKey(WORD virtualKey, bool shift)
     }
 }
 
-void typeText(const std::string &text)
+void typeText(const std::string& text)
 {
     for (char c : text)
     {
@@ -342,10 +345,10 @@ void typeText(const std::string &text)
     }
 }
 
-HWND createTopLevelWindow(const char *caption, bool visible, bool enabled)
+HWND createTopLevelWindow(const char* caption, bool visible, bool enabled)
 {
-    HWND window = CreateWindowExA(0, "STATIC", caption, WS_OVERLAPPEDWINDOW | (enabled ? 0 : WS_DISABLED), 10, 10,
-                                  200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, "STATIC", caption, WS_OVERLAPPEDWINDOW | (enabled ? 0 : WS_DISABLED), 10,
+                                  10, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (visible)
     {
         ShowWindow(window, SW_SHOWNOACTIVATE);
@@ -353,7 +356,7 @@ HWND createTopLevelWindow(const char *caption, bool visible, bool enabled)
     return window;
 }
 
-std::string helperPath(const std::string &program)
+std::string helperPath(const std::string& program)
 {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -362,7 +365,7 @@ std::string helperPath(const std::string &program)
     return directory + program;
 }
 
-ProcessResult runHelper(const std::string &program, const std::string &arguments)
+ProcessResult runHelper(const std::string& program, const std::string& arguments)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -380,8 +383,8 @@ ProcessResult runHelper(const std::string &program, const std::string &arguments
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
     CloseHandle(writeEnd);
     if (!started)
     {

@@ -23,28 +23,28 @@ namespace pellwick::testing
 // Removes the settings key and everything below it.
 void deleteSettings();
 // Writes a value under the settings key (creating it) with exactly these bytes.
-void writeSettingsValue(const char *name, DWORD type, const std::string &bytes);
+void writeSettingsValue(const char* name, DWORD type, const std::string& bytes);
 // A value as stored: type and bytes; nullopt when it does not exist.
 struct StoredValue
 {
     DWORD type;
     std::string bytes;
 };
-std::optional<StoredValue> readSettingsValue(const char *name);
+std::optional<StoredValue> readSettingsValue(const char* name);
 // A REG_SZ value's bytes: the text and its terminating null.
-std::string sz(const std::string &text);
+std::string sz(const std::string& text);
 
 // --- Clipboard ------------------------------------------------------------------------------
 
 // Puts `text` on the clipboard as CF_TEXT from this process.
-void setClipboardText(const std::string &text);
+void setClipboardText(const std::string& text);
 
 // The clipboard as another process reads it.
 struct ClipboardContents
 {
-    std::string text;              // CF_TEXT up to its first null
-    bool terminated = false;       // a null byte follows the text
-    std::vector<UINT> formats;     // every format available, in enumeration order
+    std::string text;          // CF_TEXT up to its first null
+    bool terminated = false;   // a null byte follows the text
+    std::vector<UINT> formats; // every format available, in enumeration order
 };
 ClipboardContents readClipboardFromOtherProcess();
 
@@ -53,8 +53,8 @@ class ClipboardHolder
 {
   public:
     ClipboardHolder();
-    ClipboardHolder(const ClipboardHolder &) = delete;
-    ClipboardHolder &operator=(const ClipboardHolder &) = delete;
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
     ~ClipboardHolder();
 
   private:
@@ -65,7 +65,7 @@ class ClipboardHolder
 // --- Windows --------------------------------------------------------------------------------
 
 // Polls until `condition` holds; false on timeout.
-bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 
 // A message box as the user saw it.
 struct MessageBoxSeen
@@ -82,8 +82,8 @@ class MessageBoxWatcher
 {
   public:
     explicit MessageBoxWatcher(DWORD threadId = GetCurrentThreadId());
-    MessageBoxWatcher(const MessageBoxWatcher &) = delete;
-    MessageBoxWatcher &operator=(const MessageBoxWatcher &) = delete;
+    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
     ~MessageBoxWatcher();
 
     std::vector<MessageBoxSeen> boxes() const;
@@ -108,7 +108,7 @@ HWND findMessageBox(DWORD threadId);
 // Runs `steps` on a second thread while this thread shows `form` modally. Afterwards the form
 // is closed in any case, so that the modal loop ends even when a step failed. Returns the
 // modal result.
-int showModalDriven(TfrmMain &form, const std::function<void()> &steps);
+int showModalDriven(TfrmMain& form, const std::function<void()>& steps);
 
 // Clicks a button as the button itself reports it, BN_CLICKED to its parent: posted, or sent
 // from another thread (which returns once the handler has finished).
@@ -118,10 +118,10 @@ void sendClick(HWND button);
 HWND focusOf(DWORD threadId);
 // Real keyboard input for the foreground window.
 void pressKey(WORD virtualKey, bool shift = false);
-void typeText(const std::string &text);
+void typeText(const std::string& text);
 
 // A top-level window of this thread, visible or not, for modality checks.
-HWND createTopLevelWindow(const char *caption, bool visible, bool enabled);
+HWND createTopLevelWindow(const char* caption, bool visible, bool enabled);
 
 std::string windowText(HWND window);
 
@@ -134,7 +134,7 @@ struct ProcessResult
     DWORD exitCode;
     std::string output;
 };
-ProcessResult runHelper(const std::string &program, const std::string &arguments);
-std::string helperPath(const std::string &program);
+ProcessResult runHelper(const std::string& program, const std::string& arguments);
+std::string helperPath(const std::string& program);
 
 } // namespace pellwick::testing

@@ -17,9 +17,9 @@ namespace
 
 struct ControlRow
 {
-    const char *name;
-    const char *className;
-    const char *caption;
+    const char* name;
+    const char* className;
+    const char* caption;
     RECT designed; // left, top, right, bottom at 96 dots per inch
     int tabOrder;  // -1: no tab stop
     DWORD styleSet;
@@ -51,7 +51,14 @@ const ControlRow kRows[] = {
      WS_CHILD | WS_VISIBLE | WS_TABSTOP,
      0,
      0},
-    {"Button1", "Button", "Button1", {24, 136, 24 + 75, 136 + 25}, 3, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0},
+    {"Button1",
+     "Button",
+     "Button1",
+     {24, 136, 24 + 75, 136 + 25},
+     3,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+     0,
+     0},
 };
 
 struct Screen
@@ -84,7 +91,7 @@ Screen thisScreen()
     return screen;
 }
 
-int scaled(const Screen &screen, int designed)
+int scaled(const Screen& screen, int designed)
 {
     return MulDiv(designed, screen.multiplier, screen.divisor);
 }
@@ -93,7 +100,7 @@ RECT rectInParent(HWND control)
 {
     RECT rect;
     GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
 
@@ -114,9 +121,10 @@ class Layout : public ::testing::Test
         writeSettingsValue(kHeaderValue, REG_DWORD, std::string(4, '\1'));
         writeSettingsValue(kFooterValue, REG_DWORD, std::string(4, '\1'));
         screen = thisScreen();
-        if (const char *expected = std::getenv("PELLWICK_EXPECTED_DPI"))
+        if (const char* expected = std::getenv("PELLWICK_EXPECTED_DPI"))
         {
-            ASSERT_EQ(std::atoi(expected), screen.pixelsPerInch) << "the screen's resolution did not take effect";
+            ASSERT_EQ(std::atoi(expected), screen.pixelsPerInch)
+                << "the screen's resolution did not take effect";
             ASSERT_NE(13, screen.multiplier) << "at this resolution the font should have grown";
         }
     }
@@ -140,7 +148,8 @@ TEST_F(Layout, FormMatchesItsDefinition)
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
     EXPECT_EQ(WS_CAPTION | WS_SYSMENU | WS_POPUP, style & (WS_CAPTION | WS_SYSMENU | WS_POPUP));
-    EXPECT_EQ(0, style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CHILD)) << "fixed, system menu only";
+    EXPECT_EQ(0, style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CHILD))
+        << "fixed, system menu only";
     EXPECT_EQ(WS_EX_DLGMODALFRAME, exStyle & WS_EX_DLGMODALFRAME) << "dialog border";
     EXPECT_EQ(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1), GetClassLongPtrA(window, GCLP_HBRBACKGROUND));
 
@@ -163,12 +172,12 @@ TEST_F(Layout, FormMatchesItsDefinition)
 TEST_F(Layout, ControlsMatchTheirDefinition)
 {
     TfrmMain form;
-    const HWND fields[] = {form.Label1,   form.mmoHeader,          form.Label2,
+    const HWND fields[] = {form.Label1,    form.mmoHeader,          form.Label2,
                            form.mmoFooter, form.btnCopyToClipboard, form.Button1};
     std::vector<HWND> tabStops(4, nullptr);
     for (size_t i = 0; i < std::size(kRows); ++i)
     {
-        const ControlRow &row = kRows[i];
+        const ControlRow& row = kRows[i];
         SCOPED_TRACE(row.name);
         HWND control = form.control(row.name);
         ASSERT_NE(nullptr, control);

@@ -3,7 +3,7 @@
 
 #include <objbase.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

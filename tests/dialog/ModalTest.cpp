@@ -40,14 +40,15 @@ enum class CloseBy
 
 struct CloseRow
 {
-    const char *name;
+    const char* name;
     CloseBy closeBy;
 };
 
 TEST_F(Modal, OtherWindowsOfTheThreadDisabledExactlyWhileShown)
 {
-    const CloseRow rows[] = {{"closed by the copy", CloseBy::Copy}, {"closed by the close box", CloseBy::CloseBox}};
-    for (const CloseRow &row : rows)
+    const CloseRow rows[] = {{"closed by the copy", CloseBy::Copy},
+                             {"closed by the close box", CloseBy::CloseBox}};
+    for (const CloseRow& row : rows)
     {
         SCOPED_TRACE(row.name);
         HWND hostWindow = createTopLevelWindow("host", true, true);
@@ -109,7 +110,8 @@ TEST_F(Modal, ErrorBoxIsModalToTheDialog)
         form.setHost(host);
         showModalDriven(form, [&] {
             postClick(form.Button1);
-            ASSERT_TRUE(waitUntil([&] { return findMessageBox(GetWindowThreadProcessId(form.handle(), nullptr)); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return findMessageBox(GetWindowThreadProcessId(form.handle(), nullptr)); }));
             EXPECT_FALSE(IsWindowEnabled(form.handle())) << "the box disables the dialog";
             EXPECT_FALSE(IsWindowEnabled(hostWindow));
             boxes.setPaused(false);
@@ -143,8 +145,10 @@ TEST_F(Modal, KeyboardTabEnterAndEscape)
     const DWORD thread = GetCurrentThreadId();
     std::string headerTyped;
     showModalDriven(form, [&] {
-        ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == form.handle(); })) << "the dialog is active";
-        ASSERT_TRUE(waitUntil([&] { return focusOf(thread) == form.mmoHeader; })) << "focus starts in the header";
+        ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == form.handle(); }))
+            << "the dialog is active";
+        ASSERT_TRUE(waitUntil([&] { return focusOf(thread) == form.mmoHeader; }))
+            << "focus starts in the header";
 
         // Enter is a new line inside the box; Escape does nothing.
         typeText("ab");

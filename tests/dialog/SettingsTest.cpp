@@ -20,7 +20,7 @@ struct StoredSetting
 
 struct SettingsRow
 {
-    const char *name;
+    const char* name;
     std::optional<StoredSetting> header; // nullopt: no such value
     std::optional<StoredSetting> footer;
     std::string shownHeader;
@@ -28,26 +28,25 @@ struct SettingsRow
 };
 
 const SettingsRow kRows[] = {
-    {"first use: no values, so both boxes empty (not the initial header)", std::nullopt, std::nullopt, "", ""},
+    {"first use: no values, so both boxes empty (not the initial header)", std::nullopt, std::nullopt, "",
+     ""},
     {"stored values restored, a header of several lines with its CR LFs",
      StoredSetting{REG_SZ, sz("Selling:\r\n\r\nAll region 1.\r\n")},
-     StoredSetting{REG_SZ, sz("PM me.\r\nThanks")},
-     "Selling:\r\n\r\nAll region 1.\r\n",
-     "PM me.\r\nThanks"},
+     StoredSetting{REG_SZ, sz("PM me.\r\nThanks")}, "Selling:\r\n\r\nAll region 1.\r\n", "PM me.\r\nThanks"},
     {"an expandable string is not expanded", StoredSetting{REG_EXPAND_SZ, sz("%WINDIR% header")},
      StoredSetting{REG_EXPAND_SZ, sz("%PATH%")}, "%WINDIR% header", "%PATH%"},
     {"text ends at the first null", StoredSetting{REG_SZ, std::string("Head\0er", 7) + '\0'},
      StoredSetting{REG_SZ, std::string("\0hidden", 7) + '\0'}, "Head", ""},
-    {"data without a terminating null", StoredSetting{REG_SZ, "no null"}, StoredSetting{REG_SZ, "F"}, "no null",
-     "F"},
+    {"data without a terminating null", StoredSetting{REG_SZ, "no null"}, StoredSetting{REG_SZ, "F"},
+     "no null", "F"},
     {"empty string values", StoredSetting{REG_SZ, sz("")}, StoredSetting{REG_SZ, ""}, "", ""},
     {"another type with data keeps the box's text; the other value is read all the same",
      StoredSetting{REG_DWORD, std::string("\x01\x02\x03\x04", 4)}, StoredSetting{REG_SZ, sz("Footer text")},
      kInitialHeader, "Footer text"},
     {"binary and multi-string values are other types", StoredSetting{REG_BINARY, "abc"},
      StoredSetting{REG_MULTI_SZ, std::string("a\0b\0\0", 5)}, kInitialHeader, ""},
-    {"another type without data empties the box", StoredSetting{REG_BINARY, ""}, StoredSetting{REG_DWORD, ""}, "",
-     ""},
+    {"another type without data empties the box", StoredSetting{REG_BINARY, ""}, StoredSetting{REG_DWORD, ""},
+     "", ""},
 };
 
 class Settings : public ::testing::Test
@@ -63,7 +62,7 @@ class Settings : public ::testing::Test
     }
 };
 
-void expectStoredSz(const char *name, const std::string &text)
+void expectStoredSz(const char* name, const std::string& text)
 {
     const auto stored = readSettingsValue(name);
     ASSERT_TRUE(stored.has_value()) << name << " not stored";
@@ -73,7 +72,7 @@ void expectStoredSz(const char *name, const std::string &text)
 
 TEST_F(Settings, ReadOnCreationAndWrittenOnDestruction)
 {
-    for (const SettingsRow &row : kRows)
+    for (const SettingsRow& row : kRows)
     {
         SCOPED_TRACE(row.name);
         deleteSettings();
@@ -107,8 +106,8 @@ TEST_F(Settings, KeyCreatedWhenMissingAndNothingElseStored)
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()));
     DWORD values = 0;
     DWORD subkeys = 0;
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
-                                              &values, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
+                                              nullptr, &values, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(2u, values) << "Header and Footer only";
     EXPECT_EQ(0u, subkeys);
 }
@@ -148,12 +147,14 @@ class UnusableKey : public Settings
     {
         Settings::SetUp();
         RegDeleteTreeA(HKEY_CURRENT_USER, kRedirect);
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kRedirect, 0, nullptr, REG_OPTION_VOLATILE,
-                                                 KEY_ALL_ACCESS, nullptr, redirect_.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, kRedirect, 0, nullptr, REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, redirect_.put(), nullptr));
         ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CURRENT_USER, redirect_.get()));
         UniqueHkey probe;
-        ASSERT_NE(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                 KEY_READ | KEY_WRITE, nullptr, probe.put(), nullptr))
+        ASSERT_NE(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_READ | KEY_WRITE, nullptr, probe.put(), nullptr))
             << "the settings key must not be creatable here";
     }
     void TearDown() override

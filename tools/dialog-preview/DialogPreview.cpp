@@ -3,6 +3,8 @@
 //
 //     dialog-preview.exe [--close-after MILLISECONDS]
 //
+// Once the dialog is up it prints its window's rectangle on the screen, "window: LEFT TOP
+// RIGHT BOTTOM", for a script that takes its picture.
 // The user's stored header and footer are neither shown nor changed: the dialog's settings go
 // to a scratch key that is deleted at the end.
 #include "posting/MainForm.h"
@@ -26,12 +28,22 @@ constexpr char kFooter[] = "Prices include shipping within the country. PM me wi
 
 HWND previewWindow = nullptr;
 
-void CALLBACK closePreview(HWND, UINT, UINT_PTR, DWORD) noexcept
+void CALLBACK closePreview(HWND, UINT, UINT_PTR timer, DWORD) noexcept
 {
+    KillTimer(nullptr, timer);
     PostMessageA(previewWindow, WM_CLOSE, 0, 0);
 }
 
-int run(int argc, char **argv)
+void CALLBACK reportShown(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+{
+    KillTimer(nullptr, timer);
+    RECT rect{};
+    GetWindowRect(previewWindow, &rect);
+    std::printf("window: %ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+    std::fflush(stdout);
+}
+
+int run(int argc, char** argv)
 {
     UINT closeAfter = 0;
     for (int i = 1; i + 1 < argc; ++i)
@@ -43,8 +55,8 @@ int run(int argc, char **argv)
     }
 
     pellwick::UniqueHkey scratch;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        scratch.put(), nullptr) != ERROR_SUCCESS ||
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, scratch.put(), nullptr) != ERROR_SUCCESS ||
         RegOverridePredefKey(HKEY_CURRENT_USER, scratch.get()) != ERROR_SUCCESS)
     {
         std::fputs("dialog-preview: cannot set up the scratch registry key\n", stderr);
@@ -55,6 +67,7 @@ int run(int argc, char **argv)
         SetWindowTextA(form.mmoHeader, kHeader);
         SetWindowTextA(form.mmoFooter, kFooter);
         previewWindow = form.handle();
+        SetTimer(nullptr, 0, 300, reportShown);
         if (closeAfter != 0)
         {
             SetTimer(nullptr, 0, closeAfter, closePreview);
@@ -69,13 +82,13 @@ int run(int argc, char **argv)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     try
     {
         return run(argc, argv);
     }
-    catch (const std::exception &error)
+    catch (const std::exception& error)
     {
         pellwick::showException(error);
         return 1;

@@ -152,7 +152,7 @@ void TfrmMain::Button1Click()
 {
     if (!FHost)
     {
-        throw Error("The dialog has no host");
+        throw Error("The dialog has no host application", E_POINTER);
     }
     UniqueBstr menu = UniqueBstr::fromAnsi("Help");
     UniqueBstr item = UniqueBstr::fromAnsi("About Kelvadon...");

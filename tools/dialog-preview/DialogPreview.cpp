@@ -1,5 +1,6 @@
 // Shows the posting dialog with sample header and footer, as the user sees it, for screenshots
-// and a look at the layout. No host: the copy puts header and footer alone on the clipboard.
+// and a look at the layout. The host double stands in for Kelvadon with two sample discs, so
+// "Copy to Clipboard" puts a real post on the clipboard.
 //
 //     dialog-preview.exe [--close-after MILLISECONDS]
 //
@@ -8,6 +9,7 @@
 // The user's stored header and footer are neither shown nor changed: the dialog's settings go
 // to a scratch key that is deleted at the end.
 #include "posting/MainForm.h"
+#include "testing/HostDouble.h"
 #include "win/ErrorDisplay.h"
 #include "win/RegistryKey.h"
 
@@ -63,7 +65,24 @@ int run(int argc, char** argv)
         return 1;
     }
     {
+        auto host = pellwick::testing::HostDouble::create();
+        host->addProfile(L"025192051028", {.title = L"Heat",
+                                           .aspectRatio = L"2.35",
+                                           .releaseDate = 36404, // 1999-08-31
+                                           .anamorphic = true,
+                                           .regions = {true},
+                                           .dvd = true});
+        host->addProfile(L"883929004520", {.title = L"Alien",
+                                           .titleSuffix = L"Director's Cut",
+                                           .aspectRatio = L"2.40",
+                                           .releaseDate = 39395, // 2007-11-09
+                                           .widescreen = true,
+                                           .regions = {true, true},
+                                           .bluRay = true});
         pellwick::TfrmMain form;
+        form.setHost(host);
+        form.AddProfileId("025192051028");
+        form.AddProfileId("883929004520");
         SetWindowTextA(form.mmoHeader, kHeader);
         SetWindowTextA(form.mmoFooter, kFooter);
         previewWindow = form.handle();

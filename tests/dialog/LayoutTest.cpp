@@ -247,3 +247,32 @@ TEST_F(Layout, MemosWrapAtTheirWidthWithoutAddingCharacters)
 }
 
 } // namespace
+
+namespace
+{
+
+bool classRegistered()
+{
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    // The test program holds the code, so the class is registered for it.
+    return GetClassInfoExA(GetModuleHandleA(nullptr), "Pellwick.TfrmMain", &info) != FALSE;
+}
+
+TEST(WindowClass, RegisteredForTheCodesModuleWhileADialogLives)
+{
+    ASSERT_FALSE(classRegistered());
+    {
+        TfrmMain first;
+        EXPECT_TRUE(classRegistered());
+        {
+            TfrmMain second;
+            EXPECT_NE(first.handle(), second.handle());
+        }
+        EXPECT_TRUE(classRegistered()) << "still in use by the first dialog";
+    }
+    EXPECT_FALSE(classRegistered()) << "unregistered with the last dialog, as a DLL's classes outlive it";
+    deleteSettings();
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "plugin/EventData.h"
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
+#include "win/AdoptRef.h"
 #include "win/Error.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
@@ -177,9 +178,7 @@ const ComClassInfo& helloWorldClassInfo() noexcept
 
 Microsoft::WRL::ComPtr<ComClassFactory> createHelloWorldFactory()
 {
-    Microsoft::WRL::ComPtr<ComClassFactory> factory;
-    factory.Attach(new ComClassFactory(helloWorldClassInfo(), &THelloWorld::create));
-    return factory;
+    return adoptRef(new ComClassFactory(helloWorldClassInfo(), &THelloWorld::create));
 }
 
 } // namespace pellwick

@@ -379,6 +379,7 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
         row.list(list.get());
         host_->setFlagged(list.get());
         host_->clearCalls();
+        host_->resetCallCounts();
         moduletest::setClipboardText("before");
         UiDriver ui;
         EXPECT_EQ(menuEvent(&itemOne), row.expected);

@@ -9,9 +9,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^\t\[/ {print $NF} on && !/^\t\[/ {on=0}' <<<"$dump" | sort | tr '\n' ' ')
 [ "$exports" = "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer " ] || fail "exports: $exports"
 
-allowed=" ADVAPI32.dll KERNEL32.dll msvcrt.dll ole32.dll OLEAUT32.dll USER32.dll GDI32.dll COMCTL32.dll "
+allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll "
 while read -r name; do
-  case "$allowed" in *" $name "*) ;; *) fail "imports $name" ;; esac
+  case "$allowed" in *" ${name,,} "*) ;; *) fail "imports $name" ;; esac
 done < <(awk '/DLL Name:/ {print $3}' <<<"$dump")
 
 characteristics=$(awk '/^DllCharacteristics/ {print $2}' <<<"$dump")

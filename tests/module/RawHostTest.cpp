@@ -224,7 +224,11 @@ using EventFn = HRESULT(STDMETHODCALLTYPE*)(void*, LONG, VARIANT);
 
 TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
 {
+    // The module reads the short date format of the thread that loads it: German here.
+    const LCID locale = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT)));
     moduletest::LoadedModule module(moduletest::dllPath());
+    SetThreadLocale(locale);
     ASSERT_NE(module.handle, nullptr);
     IClassFactory* factory = nullptr;
     ASSERT_EQ(
@@ -289,11 +293,19 @@ TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
                                                "GetTitle", "GetRegion 1", "GetRegion 2", "GetRegion 3",
                                                "GetRegion 4", "GetRegion 5", "GetRegion 6", "GetReleaseDate",
                                                "GetAspectRatio", "Flag32", "Flag30", "GetMediaTypes"}));
+    // 1 January 2000 as the system writes it in German's short date format.
+    const SYSTEMTIME newYear{2000, 1, 6, 1, 0, 0, 0, 0};
+    char german[64] = {};
+    GetDateFormatA(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT), DATE_SHORTDATE, &newYear,
+                   nullptr, german, sizeof german);
+    ASSERT_STRNE(german, "1/1/2000");
     const std::string block = "[DIV][DIVLEFT][DVDIMG UPC=\"025192011\" LOCALITY=\"0\"/][/DIVLEFT]"
                               "[DIVLEFT MARGIN=\"10px\"][FONT COLOR=\"Navy\"][B]Heat: Special Edition"
                               "[/B][/FONT][/DIVLEFT][BR][BR]"
                               "[DIVLEFT MARGIN=\"10px\"]Regions: 1, 4[/DIVLEFT][BR]"
-                              "[DIVLEFT MARGIN=\"10px\"]Released: 1/1/2000[/DIVLEFT][BR]"
+                              "[DIVLEFT MARGIN=\"10px\"]Released: " +
+                              std::string(german) +
+                              "[/DIVLEFT][BR]"
                               "[DIVLEFT MARGIN=\"10px\"]Widescreen 2.35:1[/DIVLEFT][BR][BR]"
                               "[DIVLEFT MARGIN=\"10px\"][IMG SRC=\"/images/DVDLogo.png\"/]"
                               "[IMG SRC=\"/images/BluRayLogo.png\"/][/DIVLEFT][BR][/DIV]\r";

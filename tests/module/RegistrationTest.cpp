@@ -10,6 +10,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -242,6 +243,57 @@ TEST_F(Registration, ACopyRegistersItsOwnNameAndPath)
         DeleteFileW(path.c_str());
         RemoveDirectoryW(row.folder.c_str());
     }
+}
+
+TEST_F(Registration, AFailingCategoryStepEndsUnregistrationWithItsResult)
+{
+    // Nothing is registered, so the categories manager has nothing to remove and fails; the
+    // standard step then does not run and leaves this stray ProgID key alone.
+    UniqueHkey stray;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Pellwick.HelloWorld", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              stray.put(), nullptr),
+              ERROR_SUCCESS);
+    stray.reset();
+    moduletest::LoadedModule module(moduletest::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    const HRESULT result = module.unregisterServer();
+    EXPECT_TRUE(FAILED(result)) << std::hex << result;
+    EXPECT_TRUE(keyExists(L"Pellwick.HelloWorld"));
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Pellwick.HelloWorld");
+}
+
+TEST(Resources, VersionInformationNamesTheProduct)
+{
+    const std::wstring path = moduletest::dllPath();
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+    ASSERT_NE(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+    struct Row
+    {
+        const wchar_t* name;
+        const wchar_t* expected;
+    } rows[] = {
+        {L"ProductName", L"Pellwick"},
+        {L"FileDescription", L"Pellwick: Brackmoor forum posts from flagged Kelvadon profiles"},
+        {L"CompanyName", L"Quorbeck Software, Inc."},
+        {L"OriginalFilename", L"Pellwick.dll"},
+        {L"FileVersion", L"1.0.0"},
+    };
+    for (const Row& row : rows)
+    {
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + row.name;
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+            << std::string(row.name, row.name + wcslen(row.name));
+        EXPECT_EQ(std::wstring(value), row.expected);
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 }
 
 TEST(TypeLibrary, IsEmbeddedWithItsAttributes)

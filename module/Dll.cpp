@@ -75,7 +75,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     switch (reason)
     {
     case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(instance);
+        // No DisableThreadLibraryCalls: the static runtime needs the thread notifications.
         return initializeModule(instance) ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
         releaseModule();

@@ -1,6 +1,7 @@
 #include "module/KelvadonPIIntf.h"
 
 #include "win/Error.h"
+#include "win/GuidText.h"
 
 #include <wrl/client.h>
 
@@ -34,16 +35,6 @@ class ScopedCoInitialize
   private:
     HRESULT result_;
 };
-
-std::wstring bracedGuid(REFGUID guid)
-{
-    wchar_t text[40];
-    if (StringFromGUID2(guid, text, static_cast<int>(std::size(text))) == 0)
-    {
-        throw Error("Invalid class ID");
-    }
-    return text;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "module/Registration.h"
 
+#include "win/GuidText.h"
 #include "win/UniqueHkey.h"
 
 #include <vector>
@@ -15,13 +16,6 @@ struct RegistryRow
     std::wstring key;   // under HKEY_CLASSES_ROOT
     std::wstring value; // the key's default value
 };
-
-std::wstring bracedGuid(REFGUID guid)
-{
-    wchar_t text[40] = {};
-    StringFromGUID2(guid, text, static_cast<int>(std::size(text)));
-    return text;
-}
 
 // The path COM gets: its short form when it contains a blank and the volume has short names.
 std::wstring serverPath(const std::wstring& modulePath)

@@ -122,7 +122,7 @@ void THelloWorld::RunPostingCommand(LONG itemId)
         return;
     }
     {
-        // Asked once more, as the host expects; only a failure matters.
+        // Asked once more; the answer is not used, only a failure matters.
         UniqueVariant again;
         checkHost(FHost->GetFlaggedProfileIds(again.put()));
     }

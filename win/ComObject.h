@@ -9,7 +9,6 @@
 #include <oaidl.h>
 
 #include <string>
-#include <type_traits>
 
 namespace pellwick
 {

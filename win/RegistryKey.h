@@ -1,6 +1,8 @@
 // A registry key and the settings object that reads and writes string values in it.
 #pragma once
 
+#include "win/UniqueHkey.h"
+
 #include <windows.h>
 
 #include <string>
@@ -8,52 +10,6 @@
 
 namespace pellwick
 {
-
-// Sole owner of an open registry key. Predefined roots (HKEY_CURRENT_USER...) are never held.
-class UniqueHkey
-{
-  public:
-    UniqueHkey() noexcept = default;
-    explicit UniqueHkey(HKEY owned) noexcept : key_(owned)
-    {
-    }
-    UniqueHkey(const UniqueHkey&) = delete;
-    UniqueHkey& operator=(const UniqueHkey&) = delete;
-    UniqueHkey(UniqueHkey&& other) noexcept : key_(std::exchange(other.key_, nullptr))
-    {
-    }
-    UniqueHkey& operator=(UniqueHkey&& other) noexcept
-    {
-        reset(std::exchange(other.key_, nullptr));
-        return *this;
-    }
-    ~UniqueHkey()
-    {
-        reset();
-    }
-
-    HKEY get() const noexcept
-    {
-        return key_;
-    }
-    // For an out parameter: closes what is held and hands out the slot.
-    HKEY* put() noexcept
-    {
-        reset();
-        return &key_;
-    }
-    void reset(HKEY owned = nullptr) noexcept
-    {
-        if (key_ != nullptr && key_ != owned)
-        {
-            RegCloseKey(key_);
-        }
-        key_ = owned;
-    }
-
-  private:
-    HKEY key_ = nullptr;
-};
 
 // One key below a root, opened for reading and writing, with the string rules of the settings:
 // what cannot be read as text reads as empty text or as a failure, never as garbage.

@@ -33,6 +33,12 @@ struct HostDouble::State
     bool anyFailure = false;
     long liveProfiles = 0;
     unsigned recordsReplaced = 0;
+    VARIANT_BOOL trueValue = VARIANT_TRUE;
+
+    VARIANT_BOOL flag(bool value) const noexcept
+    {
+        return value ? trueValue : VARIANT_FALSE;
+    }
 
     // Counts the call and answers the injected failure, or S_OK.
     HRESULT enter(Op op)
@@ -126,11 +132,6 @@ HRESULT putBstr(const std::wstring& value, BSTR* out)
 {
     *out = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
     return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
-VARIANT_BOOL toVariantBool(bool value)
-{
-    return value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 // One profile record, as GetProfile hands it out.
@@ -236,7 +237,7 @@ class ProfileRecord final : public IKelvadonProfile
         {
             return E_INVALIDARG;
         }
-        *value = toVariantBool(data_->regions[static_cast<std::size_t>(region - 1)]);
+        *value = state_->flag(data_->regions[static_cast<std::size_t>(region - 1)]);
         return hr;
     }
     STDMETHOD(GetMediaTypes)(VARIANT_BOOL* dvd, VARIANT_BOOL* hdDvd, VARIANT_BOOL* bluRay) override
@@ -250,9 +251,9 @@ class ProfileRecord final : public IKelvadonProfile
         const HRESULT hr = state_->enter(Op::GetMediaTypes);
         if (SUCCEEDED(hr))
         {
-            *dvd = toVariantBool(data_->dvd);
-            *hdDvd = toVariantBool(data_->hdDvd);
-            *bluRay = toVariantBool(data_->bluRay);
+            *dvd = state_->flag(data_->dvd);
+            *hdDvd = state_->flag(data_->hdDvd);
+            *bluRay = state_->flag(data_->bluRay);
         }
         return hr;
     }
@@ -294,7 +295,7 @@ class ProfileRecord final : public IKelvadonProfile
         const HRESULT hr = state_->enter(op);
         if (SUCCEEDED(hr))
         {
-            *out = toVariantBool(value);
+            *out = state_->flag(value);
         }
         return hr;
     }
@@ -397,6 +398,11 @@ void HostDouble::clearFailures()
 {
     state_->failures = {};
     state_->anyFailure = false;
+}
+
+void HostDouble::setTrueValue(VARIANT_BOOL value) noexcept
+{
+    state_->trueValue = value;
 }
 
 void HostDouble::onAddMenuItem(std::function<std::wstring(const MenuItemArgs&)> hook)

@@ -134,6 +134,10 @@ class HostDouble final : public IKelvadonAPI
     void failOn(Op op, HRESULT hr, std::wstring description = {}, unsigned onCall = 0);
     void clearFailures();
 
+    // The VARIANT_BOOL that records answer for true; VARIANT_TRUE (-1) initially. Any value other
+    // than 0 is true, and a host may answer 1.
+    void setTrueValue(VARIANT_BOOL value) noexcept;
+
     // Hooks; without them AddMenuItem answers an empty text and MenuItemByCaption does nothing.
     void onAddMenuItem(std::function<std::wstring(const MenuItemArgs&)> hook);
     void onMenuItemByCaption(std::function<void(const MenuCaptionArgs&)> hook);

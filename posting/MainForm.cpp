@@ -1,0 +1,161 @@
+#include "posting/MainForm.h"
+
+#include "host/HostCall.h"
+#include "posting/MainFormLayout.h"
+#include "win/Clipboard.h"
+#include "win/Error.h"
+#include "win/ErrorDisplay.h"
+#include "win/UniqueBstr.h"
+
+#include <utility>
+
+namespace pellwick
+{
+
+namespace
+{
+
+// A memo's whole text, line breaks as CR LF.
+std::string windowText(HWND window)
+{
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0)
+    {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), length + 1)));
+    return text;
+}
+
+void setWindowText(HWND window, const std::string &text)
+{
+    if (!SetWindowTextA(window, text.c_str()))
+    {
+        throwLastError();
+    }
+}
+
+} // namespace
+
+TfrmMain::TfrmMain()
+{
+    create(frmMain());
+    Label1 = control(frmMainControls::Label1);
+    mmoHeader = control(frmMainControls::mmoHeader);
+    Label2 = control(frmMainControls::Label2);
+    mmoFooter = control(frmMainControls::mmoFooter);
+    btnCopyToClipboard = control(frmMainControls::btnCopyToClipboard);
+    Button1 = control(frmMainControls::Button1);
+    try
+    {
+        FormCreate();
+    }
+    catch (...)
+    {
+        showCurrentException();
+    }
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+}
+
+void TfrmMain::setHost(Microsoft::WRL::ComPtr<IKelvadonAPI> host)
+{
+    FHost = std::move(host);
+}
+
+void TfrmMain::AddProfileId(const ProfileId &id)
+{
+    FProfileIds.push_back(id);
+}
+
+int TfrmMain::ShowModal()
+{
+    return showModal();
+}
+
+HWND TfrmMain::handle() const noexcept
+{
+    return Form::handle();
+}
+
+void TfrmMain::FormCreate()
+{
+    FProfileIds.clear();
+    // A key that can be neither opened nor created reads as empty values; writing them back
+    // reports the failure.
+    FSettings.openKey(kSettingsKey, true);
+    readSetting(kHeaderValue, mmoHeader);
+    readSetting(kFooterValue, mmoFooter);
+}
+
+void TfrmMain::readSetting(const char *name, HWND memo) noexcept
+{
+    try
+    {
+        setWindowText(memo, FSettings.readString(name));
+    }
+    catch (...)
+    {
+        // A value of another type, or one that cannot be read, keeps the memo's text.
+    }
+}
+
+void TfrmMain::FormDestroy() noexcept
+{
+    try
+    {
+        // A failed header leaves the footer unwritten.
+        FSettings.writeString(kHeaderValue, windowText(mmoHeader));
+        FSettings.writeString(kFooterValue, windowText(mmoFooter));
+    }
+    catch (...)
+    {
+        showCurrentException();
+    }
+    FSettings.closeKey();
+    FProfileIds.clear();
+}
+
+void TfrmMain::onCommand(HWND control, UINT notification)
+{
+    if (notification != BN_CLICKED)
+    {
+        return;
+    }
+    if (control == btnCopyToClipboard)
+    {
+        btnCopyToClipboardClick();
+    }
+    else if (control == Button1)
+    {
+        Button1Click();
+    }
+}
+
+void TfrmMain::btnCopyToClipboardClick()
+{
+    const std::string post = BuildPostText(windowText(mmoHeader), windowText(mmoFooter), FProfileIds, FHost.Get());
+    {
+        ScopedClipboard clipboard = ScopedClipboard::open(handle());
+        clipboard.empty();
+        clipboard.setText(post);
+    }
+    close(IDCANCEL);
+}
+
+void TfrmMain::Button1Click()
+{
+    if (!FHost)
+    {
+        throw Error("The dialog has no host");
+    }
+    UniqueBstr menu = UniqueBstr::fromAnsi("Help");
+    UniqueBstr item = UniqueBstr::fromAnsi("About Kelvadon...");
+    checkHost(FHost->MenuItemByCaption(0, 0, menu.get(), item.get()));
+}
+
+} // namespace pellwick

@@ -1,0 +1,67 @@
+// TfrmMain: the posting dialog. The user edits the post's header and footer and copies the
+// finished post to the clipboard; header and footer are remembered per user.
+#pragma once
+
+#include "host/PluginInterface.h"
+#include "posting/PostText.h"
+#include "win/Form.h"
+#include "win/RegistryKey.h"
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <vector>
+
+namespace pellwick
+{
+
+// Where the dialog keeps header and footer, below HKEY_CURRENT_USER.
+inline constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\Plugins\\Pellwick";
+inline constexpr char kHeaderValue[] = "Header";
+inline constexpr char kFooterValue[] = "Footer";
+
+class TfrmMain : public Form
+{
+  public:
+    // No owner; creates the window hidden and runs FormCreate (settings read). Throws Error
+    // only when the window itself cannot be created.
+    TfrmMain();
+    // Runs FormDestroy (settings written; failures go to the error display) and destroys the
+    // window. Never throws.
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain &) = delete;
+    TfrmMain &operator=(const TfrmMain &) = delete;
+
+    void setHost(Microsoft::WRL::ComPtr<IKelvadonAPI> host);
+    // Appends to FProfileIds: order kept, duplicates allowed.
+    void AddProfileId(const ProfileId &id);
+    // Modal until closed by the copy or the close box; returns IDCANCEL for both.
+    int ShowModal();
+    HWND handle() const noexcept;
+
+    // The controls, by their designer names (children of the window, which owns them).
+    HWND Label1 = nullptr;
+    HWND mmoHeader = nullptr;
+    HWND Label2 = nullptr;
+    HWND mmoFooter = nullptr;
+    HWND btnCopyToClipboard = nullptr;
+    HWND Button1 = nullptr;
+
+  protected:
+    void onCommand(HWND control, UINT notification) override;
+
+  private:
+    void FormCreate();
+    void FormDestroy() noexcept;
+    void btnCopyToClipboardClick();
+    void Button1Click();
+    // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
+    // the memo as it was.
+    void readSetting(const char *name, HWND memo) noexcept;
+
+    RegistryKey FSettings;
+    std::vector<ProfileId> FProfileIds;
+    Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
+};
+
+} // namespace pellwick

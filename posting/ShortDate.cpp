@@ -1,0 +1,292 @@
+#include "posting/ShortDate.h"
+
+#include "win/Error.h"
+#include "win/Text.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pellwick
+{
+
+namespace
+{
+
+std::wstring localeText(LCID locale, LCTYPE type)
+{
+    const int length = GetLocaleInfoW(locale, type, nullptr, 0);
+    if (length <= 1)
+    {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    if (GetLocaleInfoW(locale, type, text.data(), length) != length)
+    {
+        return {};
+    }
+    text.pop_back(); // the terminating null
+    return text;
+}
+
+wchar_t lower(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+// OLE dates of the first and the last day of the years 1 to 9999.
+constexpr long kFirstOleDay = -693593; // 1 January 1
+constexpr long kLastOleDay = 2958465;  // 31 December 9999
+constexpr long kOleDayOfUnixEpoch = 25569;
+
+struct CivilDate
+{
+    long year;
+    unsigned month;   // 1 to 12
+    unsigned day;     // 1 to 31
+    unsigned weekday; // 0 Monday to 6 Sunday
+};
+
+// The proleptic Gregorian calendar date of a day counted from 1 January 1970 (H. Hinnant's
+// civil_from_days).
+CivilDate civilFromDays(long z)
+{
+    const long days = z;
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned long>(z - era * 146097);
+    const unsigned long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned long mp = (5 * doy + 2) / 153;
+    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    const long year = static_cast<long>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+    const auto weekday = static_cast<unsigned>(((days % 7) + 7 + 3) % 7); // 1 January 1970 was a Thursday
+    return {year, month, day, weekday};
+}
+
+[[noreturn]] void throwInvalidDate(DATE date)
+{
+    char value[64];
+    if (std::isnan(date))
+    {
+        std::snprintf(value, sizeof value, "NaN");
+    }
+    else if (std::isinf(date))
+    {
+        std::snprintf(value, sizeof value, "%sinfinity", date < 0 ? "-" : "");
+    }
+    else
+    {
+        std::snprintf(value, sizeof value, "%.15g", date);
+    }
+    throw Error(std::string("Invalid date: ") + value + " is not a day of the years 1 to 9999");
+}
+
+void appendNumber(std::string& out, unsigned long value, size_t minDigits)
+{
+    char digits[16];
+    size_t count = 0;
+    do
+    {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count < minDigits)
+    {
+        digits[count++] = '0';
+    }
+    while (count > 0)
+    {
+        out += digits[--count];
+    }
+}
+
+} // namespace
+
+ShortDateFormat::ShortDateFormat(LCID locale)
+    : ShortDateFormat(locale, localeText(locale, LOCALE_SSHORTDATE), localeText(locale, LOCALE_SDATE))
+{
+}
+
+ShortDateFormat::ShortDateFormat(LCID locale, std::wstring_view pattern, std::wstring_view separator)
+{
+    parse(pattern.empty() ? L"m/d/yy" : pattern, toAnsi(separator.empty() ? L"/" : separator));
+    for (LCTYPE i = 0; i < 12; ++i)
+    {
+        monthNames_[i] = toAnsi(localeText(locale, LOCALE_SMONTHNAME1 + i));
+        monthAbbreviations_[i] = toAnsi(localeText(locale, LOCALE_SABBREVMONTHNAME1 + i));
+    }
+    for (LCTYPE i = 0; i < 7; ++i)
+    {
+        dayNames_[i] = toAnsi(localeText(locale, LOCALE_SDAYNAME1 + i));
+        dayAbbreviations_[i] = toAnsi(localeText(locale, LOCALE_SABBREVDAYNAME1 + i));
+    }
+}
+
+void ShortDateFormat::appendLiteral(std::string_view text)
+{
+    if (text.empty())
+    {
+        return;
+    }
+    if (tokens_.empty() || tokens_.back().field != Field::Literal)
+    {
+        tokens_.push_back({Field::Literal, {}});
+    }
+    tokens_.back().literal += text;
+}
+
+void ShortDateFormat::parse(std::wstring_view pattern, const std::string& separator)
+{
+    size_t i = 0;
+    while (i < pattern.size())
+    {
+        const wchar_t c = pattern[i];
+        const wchar_t letter = lower(c);
+        if (letter == L'd' || letter == L'm' || letter == L'y')
+        {
+            size_t end = i + 1;
+            while (end < pattern.size() && lower(pattern[end]) == letter)
+            {
+                ++end;
+            }
+            const size_t count = end - i;
+            static constexpr Field days[] = {Field::Day, Field::Day2, Field::DayAbbreviation, Field::DayName};
+            static constexpr Field months[] = {Field::Month, Field::Month2, Field::MonthAbbreviation,
+                                               Field::MonthName};
+            static constexpr Field years[] = {Field::Year, Field::Year2, Field::Year4, Field::Year4};
+            const size_t index = (count < 4 ? count : 4) - 1;
+            tokens_.push_back({letter == L'd'   ? days[index]
+                               : letter == L'm' ? months[index]
+                                                : years[index],
+                               {}});
+            i = end;
+        }
+        else if (c == L'/')
+        {
+            appendLiteral(separator);
+            ++i;
+        }
+        else if (c == L'\'' || c == L'"')
+        {
+            // A quoted literal; inside single quotes two quotes stand for one.
+            std::wstring text;
+            ++i;
+            while (i < pattern.size())
+            {
+                if (pattern[i] == c)
+                {
+                    if (c == L'\'' && i + 1 < pattern.size() && pattern[i + 1] == L'\'')
+                    {
+                        text += L'\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                text += pattern[i++];
+            }
+            appendLiteral(toAnsi(text));
+        }
+        else
+        {
+            size_t end = i + 1;
+            while (end < pattern.size() &&
+                   std::wstring_view(L"dDmMyY/'\"").find(pattern[end]) == std::wstring_view::npos)
+            {
+                ++end;
+            }
+            appendLiteral(toAnsi(pattern.substr(i, end - i)));
+            i = end;
+        }
+    }
+}
+
+void ShortDateFormat::append(std::string& out, DATE date) const
+{
+    // Compared so that NaN fails too; the date part is truncated toward zero.
+    if (!(date > kFirstOleDay - 1.0 && date < kLastOleDay + 1.0))
+    {
+        throwInvalidDate(date);
+    }
+    const CivilDate civil = civilFromDays(static_cast<long>(date) - kOleDayOfUnixEpoch);
+    for (const Token& token : tokens_)
+    {
+        switch (token.field)
+        {
+        case Field::Literal:
+            out += token.literal;
+            break;
+        case Field::Day:
+            appendNumber(out, civil.day, 1);
+            break;
+        case Field::Day2:
+            appendNumber(out, civil.day, 2);
+            break;
+        case Field::DayAbbreviation:
+            out += dayAbbreviations_[civil.weekday];
+            break;
+        case Field::DayName:
+            out += dayNames_[civil.weekday];
+            break;
+        case Field::Month:
+            appendNumber(out, civil.month, 1);
+            break;
+        case Field::Month2:
+            appendNumber(out, civil.month, 2);
+            break;
+        case Field::MonthAbbreviation:
+            out += monthAbbreviations_[civil.month - 1];
+            break;
+        case Field::MonthName:
+            out += monthNames_[civil.month - 1];
+            break;
+        case Field::Year:
+            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 1);
+            break;
+        case Field::Year2:
+            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 2);
+            break;
+        case Field::Year4:
+            appendNumber(out, static_cast<unsigned long>(civil.year), 4);
+            break;
+        }
+    }
+}
+
+namespace
+{
+
+// Read once, on the thread that initialises the module.
+std::optional<ShortDateFormat> g_format;
+
+} // namespace
+
+void initializeShortDateFormat()
+{
+    g_format.emplace(GetThreadLocale());
+}
+
+void appendShortDate(std::string& out, DATE date)
+{
+    if (!g_format)
+    {
+        initializeShortDateFormat();
+    }
+    g_format->append(out, date);
+}
+
+std::string formatShortDate(DATE date)
+{
+    std::string text;
+    appendShortDate(text, date);
+    return text;
+}
+
+} // namespace pellwick

@@ -1,0 +1,144 @@
+// The host call convention: which results fail, and where the error's text comes from.
+#include "host/HostCall.h"
+
+#include "testing/HostDouble.h"
+#include "win/Error.h"
+#include "win/UniqueBstr.h"
+
+#include <gtest/gtest.h>
+
+#include <oleauto.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
+using pellwick::checkHost;
+using pellwick::Error;
+using pellwick::UniqueBstr;
+using pellwick::testing::HostDouble;
+
+namespace
+{
+
+// Sets the thread's error information, as a host does before it returns a failure.
+void setErrorInfo(const wchar_t* description, DWORD helpContext = 0)
+{
+    ComPtr<ICreateErrorInfo> create;
+    ASSERT_EQ(S_OK, CreateErrorInfo(&create));
+    create->SetDescription(const_cast<LPOLESTR>(description));
+    create->SetHelpContext(helpContext);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(S_OK, create.As(&info));
+    ASSERT_EQ(S_OK, SetErrorInfo(0, info.Get()));
+}
+
+// The system's own text for a code, found independently of the code under test.
+std::string systemText(HRESULT hr)
+{
+    char buffer[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        static_cast<DWORD>(hr), 0, buffer, sizeof buffer, nullptr);
+    std::string text(buffer, length);
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The error checkHost raises, or a failure when there is none.
+Error raised(HRESULT hr)
+{
+    try
+    {
+        checkHost(hr);
+    }
+    catch (const Error& error)
+    {
+        return error;
+    }
+    ADD_FAILURE() << "no error for " << std::hex << hr;
+    return Error("(none)");
+}
+
+} // namespace
+
+TEST(HostCall, OnlyTheSignBitFails)
+{
+    for (const HRESULT hr : {S_OK, S_FALSE, HRESULT(2), HRESULT(0x7fffffff)})
+    {
+        EXPECT_NO_THROW(checkHost(hr)) << std::hex << hr;
+    }
+}
+
+TEST(HostCall, TextComesFromErrorInformationTrimmed)
+{
+    struct Row
+    {
+        const wchar_t* description;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {L"Database is locked.", "Database is locked"},
+        {L"Database is locked...  \r\n\t", "Database is locked"},
+        {L"  Leading blanks stay. ", "  Leading blanks stay"},
+        {L"Version 1.2 of the file", "Version 1.2 of the file"},
+        {L"Disk full.\x01", "Disk full"},
+    };
+    for (const Row& row : rows)
+    {
+        setErrorInfo(row.description, 77);
+        const Error error = raised(static_cast<HRESULT>(0x80041234));
+        EXPECT_EQ(row.expected, error.message()) << row.expected;
+        EXPECT_EQ(static_cast<HRESULT>(0x80041234), error.code()) << row.expected;
+        EXPECT_EQ(77u, error.helpContext()) << row.expected;
+    }
+}
+
+TEST(HostCall, WithoutADescriptionTheSystemsTextForTheCode)
+{
+    const std::string expected = systemText(E_OUTOFMEMORY);
+    ASSERT_FALSE(expected.empty());
+
+    // No error information at all, and one whose description trims to nothing.
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(expected, raised(E_OUTOFMEMORY).message());
+    setErrorInfo(L" ... \r\n");
+    const Error error = raised(E_OUTOFMEMORY);
+    EXPECT_EQ(expected, error.message());
+    EXPECT_EQ(E_OUTOFMEMORY, error.code());
+
+    // The information was taken by the first failure; it does not stick to the next one.
+    setErrorInfo(L"Stale");
+    raised(E_FAIL);
+    EXPECT_EQ(expected, raised(E_OUTOFMEMORY).message());
+}
+
+TEST(HostCall, WithoutAnyTextTheCodeInHexadecimal)
+{
+    SetErrorInfo(0, nullptr);
+    const Error error = raised(static_cast<HRESULT>(0xA0041BCD));
+    EXPECT_EQ("OLE error A0041BCD", error.message());
+    EXPECT_EQ(static_cast<HRESULT>(0xA0041BCD), error.code());
+}
+
+TEST(HostCall, ReadsTheErrorInformationOfARealHostCall)
+{
+    auto host = HostDouble::create();
+    host->addProfile(L"A", {});
+    host->failOn(HostDouble::Op::GetTitle, DISP_E_EXCEPTION, L"The title cannot be read.");
+    ComPtr<IKelvadonProfile> record;
+    checkHost(host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
+    ASSERT_TRUE(record);
+    UniqueBstr title;
+    try
+    {
+        checkHost(record->GetTitle(title.put()));
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Error& error)
+    {
+        EXPECT_EQ("The title cannot be read", error.message());
+        EXPECT_EQ(DISP_E_EXCEPTION, error.code());
+    }
+}

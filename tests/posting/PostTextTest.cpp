@@ -1,0 +1,375 @@
+// The post text builder against the host double, through the real interfaces.
+#include "posting/PostText.h"
+
+#include "posting/ShortDate.h"
+#include "testing/HostDouble.h"
+#include "win/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using Microsoft::WRL::ComPtr;
+using pellwick::BuildPostText;
+using pellwick::Error;
+using pellwick::testing::HostDouble;
+using pellwick::testing::ProfileData;
+using Calls = std::vector<std::string>;
+using Op = HostDouble::Op;
+
+namespace
+{
+
+// The variable parts of one expected block.
+struct Block
+{
+    std::string id;
+    std::string heading;
+    std::string regions;
+    std::string released;
+    std::string format;
+    std::string logos;
+};
+
+std::string block(const Block& b)
+{
+    return "[DIV][DIVLEFT][DVDIMG UPC=\"" + b.id + "\" LOCALITY=\"0\"/][/DIVLEFT]" +
+           "[DIVLEFT MARGIN=\"10px\"][FONT COLOR=\"Navy\"][B]" + b.heading + "[/B][/FONT][/DIVLEFT][BR][BR]" +
+           "[DIVLEFT MARGIN=\"10px\"]" + b.regions + "[/DIVLEFT][BR]" +
+           "[DIVLEFT MARGIN=\"10px\"]Released: " + b.released + "[/DIVLEFT][BR]" +
+           "[DIVLEFT MARGIN=\"10px\"]" + b.format + "[/DIVLEFT][BR][BR]" + "[DIVLEFT MARGIN=\"10px\"]" +
+           b.logos + "[/DIVLEFT][BR]" + "[/DIV]\r";
+}
+
+const std::string kDvd = "[IMG SRC=\"/images/DVDLogo.png\"/]";
+const std::string kHdDvd = "[IMG SRC=\"/images/HDDVDLogo.png\"/]";
+const std::string kBluRay = "[IMG SRC=\"/images/BluRayLogo.png\"/]";
+
+// Every test starts from English (United States), whatever ran before in the process.
+class PostText : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        SetThreadLocale(MAKELCID(0x0409, SORT_DEFAULT));
+        pellwick::initializeShortDateFormat();
+    }
+    void TearDown() override
+    {
+        SetUp();
+    }
+
+    // No reference is left behind by a build, whatever its outcome.
+    static void expectBalanced(HostDouble& host, const std::string& row = {})
+    {
+        EXPECT_EQ(0, host.liveProfiles()) << row;
+        EXPECT_EQ(1u, host.refCount()) << row;
+        EXPECT_EQ(0u, host.unexpectedCalls()) << row;
+    }
+
+    ComPtr<HostDouble> host_ = HostDouble::create();
+};
+
+std::string readFixture(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.good()) << path;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_F(PostText, OneProfilesBlock)
+{
+    struct Row
+    {
+        const char* name;
+        ProfileData profile;
+        Block expected;
+    };
+    const Row rows[] = {
+        {"nothing set", {}, {"ID", "", "All Regions", "12/30/1899", "", ""}},
+        {"title without suffix", {.title = L"Heat"}, {"ID", "Heat", "All Regions", "12/30/1899", "", ""}},
+        {"title and suffix",
+         {.title = L"Heat", .titleSuffix = L"Director's Cut"},
+         {"ID", "Heat: Director's Cut", "All Regions", "12/30/1899", "", ""}},
+        {"suffix alone", {.titleSuffix = L"Extras"}, {"ID", ": Extras", "All Regions", "12/30/1899", "", ""}},
+        {"region 4 only",
+         {.regions = {false, false, false, true}},
+         {"ID", "", "Region 4", "12/30/1899", "", ""}},
+        {"regions 1 and 2", {.regions = {true, true}}, {"ID", "", "Regions: 1, 2", "12/30/1899", "", ""}},
+        {"all six regions",
+         {.regions = {true, true, true, true, true, true}},
+         {"ID", "", "Regions: 1, 2, 3, 4, 5, 6", "12/30/1899", "", ""}},
+        {"region 6 only",
+         {.regions = {false, false, false, false, false, true}},
+         {"ID", "", "Region 6", "12/30/1899", "", ""}},
+        {"release date", {.releaseDate = 38415.75}, {"ID", "", "All Regions", "3/4/2005", "", ""}},
+        {"anamorphic and widescreen",
+         {.aspectRatio = L"1.85", .widescreen = true, .anamorphic = true},
+         {"ID", "", "All Regions", "12/30/1899", "Anamorphic 1.85:1", ""}},
+        {"widescreen without ratio",
+         {.widescreen = true},
+         {"ID", "", "All Regions", "12/30/1899", "Widescreen", ""}},
+        {"ratio without flag",
+         {.aspectRatio = L"2.35"},
+         {"ID", "", "All Regions", "12/30/1899", " 2.35:1", ""}},
+        {"pan and scan",
+         {.aspectRatio = L"1.33", .panAndScan = true, .fullFrame = true},
+         {"ID", "", "All Regions", "12/30/1899", "Pan && Scan 1.33:1", ""}},
+        {"full frame", {.fullFrame = true}, {"ID", "", "All Regions", "12/30/1899", "Full Frame", ""}},
+        {"all media",
+         {.dvd = true, .hdDvd = true, .bluRay = true},
+         {"ID", "", "All Regions", "12/30/1899", "", kDvd + kHdDvd + kBluRay}},
+        {"DVD and Blu-ray",
+         {.dvd = true, .bluRay = true},
+         {"ID", "", "All Regions", "12/30/1899", "", kDvd + kBluRay}},
+        {"HD DVD", {.hdDvd = true}, {"ID", "", "All Regions", "12/30/1899", "", kHdDvd}},
+    };
+    for (const Row& row : rows)
+    {
+        auto host = HostDouble::create();
+        host->addProfile(L"ID", row.profile);
+        EXPECT_EQ("H" + block(row.expected) + "F", BuildPostText("H", "F", {"ID"}, host.Get())) << row.name;
+        expectBalanced(*host.Get(), row.name);
+    }
+}
+
+TEST_F(PostText, NoProfilesGiveHeaderThenFooter)
+{
+    EXPECT_EQ("Header\r\nFooter", BuildPostText("Header\r\n", "Footer", {}, host_.Get()));
+    EXPECT_EQ("", BuildPostText("", "", {}, host_.Get()));
+    EXPECT_TRUE(host_->calls().empty());
+}
+
+TEST_F(PostText, IdIsCopiedUnescapedAndPassedAsWideText)
+{
+    host_->addProfile(L"A\"B&<\xE9>", {.title = L"T"});
+    const std::string id = "A\"B&<\xE9>";
+    EXPECT_EQ(block({id, "T", "All Regions", "12/30/1899", "", ""}),
+              BuildPostText("", "", {id}, host_.Get()));
+    EXPECT_EQ("GetProfile(" + id + ",1668,0)", host_->calls().front());
+}
+
+TEST_F(PostText, ProfilesWithoutRecordAddNothing)
+{
+    host_->addProfile(L"A", {.title = L"First"});
+    host_->addProfile(L"B", {.title = L"Second"});
+    const std::string post =
+        BuildPostText("Head", "Foot", {"missing1", "A", "missing2", "B", "missing3"}, host_.Get());
+    EXPECT_EQ("Head" + block({"A", "First", "All Regions", "12/30/1899", "", ""}) +
+                  block({"B", "Second", "All Regions", "12/30/1899", "", ""}) + "Foot",
+              post);
+    EXPECT_EQ(5u, host_->callCount(Op::GetProfile));
+    EXPECT_EQ(2u, host_->callCount(Op::GetTitle));
+    expectBalanced(*host_.Get());
+}
+
+// One record reference serves the whole build: each GetProfile gets the previous record back.
+TEST_F(PostText, OneRecordReferenceIsPassedInAndOut)
+{
+    host_->addProfile(L"A", {});
+    host_->addProfile(L"B", {});
+    BuildPostText("", "", {"A", "B", "nope", "A"}, host_.Get());
+    EXPECT_EQ(2u, host_->recordsReplaced()) << "B replaces A, nothing replaces B, A replaces nothing";
+    expectBalanced(*host_.Get());
+}
+
+TEST_F(PostText, CallOrderForOneProfile)
+{
+    host_->addProfile(L"A", {.widescreen = true, .anamorphic = false, .panAndScan = true, .fullFrame = true});
+    BuildPostText("", "", {"A"}, host_.Get());
+    EXPECT_EQ((Calls{"GetProfile(A,1668,0)", "GetTitleSuffix", "GetTitle", "GetRegion(1)", "GetRegion(2)",
+                     "GetRegion(3)", "GetRegion(4)", "GetRegion(5)", "GetRegion(6)", "GetReleaseDate",
+                     "GetAspectRatio", "GetIsAnamorphic", "GetIsWidescreen", "GetMediaTypes"}),
+              host_->calls());
+}
+
+TEST_F(PostText, FlagsAfterTheFirstTrueOneAreNotAsked)
+{
+    struct Row
+    {
+        const char* name;
+        ProfileData profile;
+        Calls flagsAsked;
+    };
+    const Row rows[] = {
+        {"anamorphic", {.widescreen = true, .anamorphic = true, .panAndScan = true}, {"GetIsAnamorphic"}},
+        {"widescreen", {.widescreen = true, .fullFrame = true}, {"GetIsAnamorphic", "GetIsWidescreen"}},
+        {"pan and scan",
+         {.panAndScan = true, .fullFrame = true},
+         {"GetIsAnamorphic", "GetIsWidescreen", "GetIsPanAndScan"}},
+        {"none", {}, {"GetIsAnamorphic", "GetIsWidescreen", "GetIsPanAndScan", "GetIsFullFrame"}},
+    };
+    for (const Row& row : rows)
+    {
+        auto host = HostDouble::create();
+        host->addProfile(L"A", row.profile);
+        BuildPostText("", "", {"A"}, host.Get());
+        Calls asked;
+        for (const std::string& call : host->calls())
+        {
+            if (call.starts_with("GetIs"))
+            {
+                asked.push_back(call);
+            }
+        }
+        EXPECT_EQ(row.flagsAsked, asked) << row.name;
+    }
+}
+
+TEST_F(PostText, AnyNonZeroBooleanIsTrue)
+{
+    host_->setTrueValue(1);
+    host_->addProfile(L"A", {.widescreen = true, .regions = {false, true}, .bluRay = true});
+    EXPECT_EQ(block({"A", "", "Region 2", "12/30/1899", "Widescreen", kBluRay}),
+              BuildPostText("", "", {"A"}, host_.Get()));
+}
+
+TEST_F(PostText, NonNegativeResultsAreSuccess)
+{
+    host_->addProfile(L"A", {.title = L"T", .regions = {true}});
+    host_->failOn(Op::GetRegion, S_FALSE);
+    host_->failOn(Op::GetTitle, static_cast<HRESULT>(0x00040001));
+    EXPECT_EQ(block({"A", "T", "Region 1", "12/30/1899", "", ""}), BuildPostText("", "", {"A"}, host_.Get()));
+}
+
+TEST_F(PostText, GoldenPostIsByteExact)
+{
+    host_->addProfile(L"025192012325", {.title = L"The Thin Man",
+                                        .titleSuffix = L"Special Edition",
+                                        .aspectRatio = L"1.33",
+                                        .releaseDate = 38415,
+                                        .fullFrame = true,
+                                        .regions = {true},
+                                        .dvd = true});
+    host_->addProfile(L"9780000000001", {.title = L"Am\u00e9lie",
+                                         .aspectRatio = L"2.35",
+                                         .releaseDate = 37134.5,
+                                         .widescreen = true,
+                                         .anamorphic = true,
+                                         .regions = {false, true, false, true},
+                                         .dvd = true,
+                                         .bluRay = true});
+    host_->addProfile(L"ABC\"1", {.title = L"Heat",
+                                  .widescreen = true,
+                                  .regions = {true, true, true, true, true, true},
+                                  .dvd = true,
+                                  .hdDvd = true,
+                                  .bluRay = true});
+    host_->addProfile(L"X5", {.title = L"Blade Runner",
+                              .titleSuffix = L"The Final Cut",
+                              .aspectRatio = L"1.78",
+                              .releaseDate = 39434,
+                              .panAndScan = true,
+                              .hdDvd = true});
+    host_->addProfile(L"X6", {.aspectRatio = L"1.85", .releaseDate = 36000, .regions = {false, false, true}});
+
+    const std::string post =
+        BuildPostText("Selling these, all in great shape:\r\n\r\n", "\r\nPM me with offers.\r\nThanks",
+                      {"025192012325", "9780000000001", "MISSING", "ABC\"1", "X5", "X6"}, host_.Get());
+    const std::string golden = readFixture("fixtures/golden_post.txt");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(golden, post);
+    expectBalanced(*host_.Get());
+}
+
+// A failure at any operation for the second profile ends the build with the host's error, and
+// every record is released.
+TEST_F(PostText, HostFailureForTheSecondProfileDiscardsThePost)
+{
+    struct Row
+    {
+        Op op;
+        unsigned onCall; // the second profile's call of the operation
+        HRESULT hr;
+    };
+    const Row rows[] = {
+        {Op::GetProfile, 2, E_FAIL},
+        {Op::GetTitleSuffix, 2, E_OUTOFMEMORY},
+        {Op::GetTitle, 2, static_cast<HRESULT>(0x80041234)},
+        {Op::GetRegion, 7, DISP_E_EXCEPTION},
+        {Op::GetRegion, 12, E_ACCESSDENIED},
+        {Op::GetReleaseDate, 2, E_FAIL},
+        {Op::GetAspectRatio, 2, E_FAIL},
+        {Op::GetIsAnamorphic, 2, E_FAIL},
+        {Op::GetIsWidescreen, 2, E_FAIL},
+        {Op::GetIsPanAndScan, 2, E_FAIL},
+        {Op::GetIsFullFrame, 2, E_FAIL},
+        {Op::GetMediaTypes, 2, E_UNEXPECTED},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string name =
+            std::string(HostDouble::opName(row.op)) + " call " + std::to_string(row.onCall);
+        auto host = HostDouble::create();
+        host->addProfile(L"A", {.title = L"First"});
+        host->addProfile(L"B", {.title = L"Second"});
+        host->addProfile(L"C", {.title = L"Third"});
+        host->failOn(row.op, row.hr, L"Kelvadon failed at " + std::wstring(name.begin(), name.end()) + L".",
+                     row.onCall);
+        try
+        {
+            const std::string post = BuildPostText("H", "F", {"A", "B", "C"}, host.Get());
+            ADD_FAILURE() << name << ": no error, post " << post;
+        }
+        catch (const Error& error)
+        {
+            EXPECT_EQ("Kelvadon failed at " + name, error.message()) << name;
+            EXPECT_EQ(row.hr, error.code()) << name;
+        }
+        EXPECT_EQ(2u, host->callCount(Op::GetProfile)) << name << ": the build went on";
+        expectBalanced(*host.Get(), name);
+    }
+}
+
+TEST_F(PostText, InvalidReleaseDateEndsTheBuild)
+{
+    host_->addProfile(L"A", {.releaseDate = 1e7});
+    try
+    {
+        BuildPostText("", "", {"A"}, host_.Get());
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Error& error)
+    {
+        EXPECT_EQ("Invalid date: 10000000 is not a day of the years 1 to 9999", error.message());
+    }
+    expectBalanced(*host_.Get());
+}
+
+TEST_F(PostText, WithoutAHostThereIsNoPost)
+{
+    try
+    {
+        BuildPostText("", "", {}, nullptr);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Error& error)
+    {
+        EXPECT_EQ(E_POINTER, error.code());
+    }
+}
+
+TEST_F(PostText, GermanShortDate)
+{
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(0x0407, SORT_DEFAULT)));
+    pellwick::initializeShortDateFormat();
+    host_->addProfile(L"A", {.releaseDate = 38415});
+    const std::string post = BuildPostText("", "", {"A"}, host_.Get());
+    // Wine writes German dates d.M.yyyy, Windows dd.MM.yyyy.
+    const bool german = post == block({"A", "", "All Regions", "4.3.2005", "", ""}) ||
+                        post == block({"A", "", "All Regions", "04.03.2005", "", ""});
+    EXPECT_TRUE(german) << post;
+}
+
+// Text the ANSI code page lacks becomes a look-alike or the default character, not an error.
+TEST_F(PostText, TitleOutsideTheCodePage)
+{
+    ASSERT_EQ(1252u, GetACP());
+    host_->addProfile(L"A", {.title = L"\u0100m\u00e9lie \u2603", .titleSuffix = L"\u041c\u0438\u0440"});
+    EXPECT_EQ(block({"A", "Am\xE9lie ?: ???", "All Regions", "12/30/1899", "", ""}),
+              BuildPostText("", "", {"A"}, host_.Get()));
+}

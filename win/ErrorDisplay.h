@@ -1,0 +1,28 @@
+// The application-level error display: how a failure inside a window's handler reaches the user.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace pellwick
+{
+
+// The caption of every error box: the plug-in's name, as the user knows it from the menu.
+inline constexpr char kErrorDisplayCaption[] = "Pellwick";
+
+// The text as shown: a full stop is appended when the last character sorts after the full stop
+// (so "Failed." and "Done!" are left as they are, and "Cannot open clipboard" gets one).
+std::string errorDisplayText(std::string_view message);
+
+// A modal message box with the stop icon and the text, owned by the thread's active window;
+// the other top-level windows of the thread are disabled while it is up.
+void showErrorMessage(std::string_view message) noexcept;
+
+// The same for an exception: Error and other std::exception show their text.
+void showException(const std::exception &error) noexcept;
+
+// The same for the exception being handled; call only inside a catch block.
+void showCurrentException() noexcept;
+
+} // namespace pellwick

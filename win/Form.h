@@ -1,0 +1,72 @@
+// A top-level window built from a FormDefinition: it keeps its object with its window, turns
+// messages into virtual handlers, shows itself modally, and sends every failure of a handler to
+// the error display (nothing escapes its window procedure).
+#pragma once
+
+#include "win/FormDefinition.h"
+#include "win/UniqueHfont.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellwick
+{
+
+class Form
+{
+  public:
+    Form(const Form &) = delete;
+    Form &operator=(const Form &) = delete;
+    // Destroys the window and its controls.
+    virtual ~Form();
+
+    HWND handle() const noexcept;
+
+    // Shows the window and runs a message loop on this thread until close() is called (or the
+    // window is destroyed, or WM_QUIT arrives, which is posted again for the outer loop). While
+    // it runs every other visible, enabled top-level window of the thread is disabled; exactly
+    // those are enabled again before the window hides. Returns the modal result.
+    int showModal();
+
+    // Ends showModal with `modalResult`; a form that is not modal hides.
+    void close(int modalResult = IDCANCEL) noexcept;
+
+    // A control by its designer name; throws Error for a name the definition does not hold.
+    HWND control(std::string_view name) const;
+
+    // The scale the form was laid out with (FormScale), for this screen.
+    static FormScale scaleFor(const FormDefinition &definition);
+
+  protected:
+    Form() noexcept;
+
+    // Creates the hidden window, its font and its controls from `definition`, which must
+    // outlive the form. Throws Error when the window or a control cannot be created.
+    void create(const FormDefinition &definition);
+
+    // Handles one message; overrides call Form::handleMessage for what they leave.
+    virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // WM_COMMAND from a control, such as BN_CLICKED.
+    virtual void onCommand(HWND control, UINT notification);
+
+  private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void createControls(const FormDefinition &definition, const FormScale &scale);
+    void destroyWindow() noexcept;
+    LRESULT nextControl(WPARAM wParam, LPARAM lParam);
+    LRESULT defaultButton() const;
+
+    HWND window_ = nullptr;
+    const char *windowClass_ = nullptr;
+    UniqueHfont font_;
+    std::vector<std::pair<std::string, HWND>> controls_;
+    HWND savedFocus_ = nullptr;
+    bool modal_ = false;
+    int modalResult_ = 0;
+};
+
+} // namespace pellwick

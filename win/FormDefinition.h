@@ -1,0 +1,59 @@
+// A form's design as data: the window, its font and its controls, in pixels at the design
+// resolution. Behaviour lives with the form class, not here.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+namespace pellwick
+{
+
+struct ControlDefinition
+{
+    const char *className;  // window class: "STATIC", "EDIT", "BUTTON"
+    const char *name;       // designer name, by which the form finds the control
+    const char *caption;    // caption, or an edit box's initial text
+    int left;               // in the parent's client area
+    int top;
+    int width;
+    int height;
+    int tabOrder;           // position among the tab stops; -1 for none
+    DWORD style;            // besides WS_CHILD | WS_VISIBLE
+    DWORD exStyle = 0;
+};
+
+struct FormDefinition
+{
+    const char *windowClass; // registered for this form's windows
+    const char *caption;
+    int left;                // window position on the screen
+    int top;
+    int clientWidth;
+    int clientHeight;
+    DWORD style;
+    DWORD exStyle;
+    const char *fontName;
+    int fontHeight;          // a LOGFONT height: negative for the character height
+    int textHeight;          // height of "0" in that font at the design resolution
+    int pixelsPerInch;       // the design resolution
+    std::span<const ControlDefinition> controls;
+};
+
+// How a form designed at one resolution is laid out on this screen: at the design resolution
+// as designed; otherwise with the font height scaled by the ratio of the resolutions, and every
+// position and size (the client area's included) by the ratio of the scaled font's height of
+// "0" to the design text height. The window's place on the screen is kept.
+struct FormScale
+{
+    int fontHeight;
+    int multiplier;
+    int divisor;
+
+    int apply(int designPixels) const noexcept
+    {
+        return MulDiv(designPixels, multiplier, divisor);
+    }
+};
+
+} // namespace pellwick

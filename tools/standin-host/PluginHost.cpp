@@ -251,7 +251,12 @@ void PluginHost::unloadAll()
             canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(
                 reinterpret_cast<void (*)()>(GetProcAddress(plugin->module.get(), "DllCanUnloadNow")));
         }
-        if (canUnloadNow == nullptr)
+        if (plugin->module.get() == nullptr)
+        {
+            problem(name + ": its module \"" + toAnsi(plugin->modulePath) +
+                    "\" could not be reached for DllCanUnloadNow");
+        }
+        else if (canUnloadNow == nullptr)
         {
             problem(name + ": no DllCanUnloadNow in " + toAnsi(plugin->modulePath));
         }
@@ -267,6 +272,11 @@ void PluginHost::unloadAll()
         {
             problem(name + ": " + std::to_string(references - 1) +
                     " references to the host API are held after the plug-in's release");
+        }
+        if (const unsigned calls = plugin->api->unexpectedCalls(); calls != 0)
+        {
+            problem(name + ": " + std::to_string(calls) +
+                    " calls to placeholder slots of the host's interfaces");
         }
         if (const long records = plugin->api->liveProfiles(); records != 0)
         {

@@ -45,7 +45,7 @@ run() {
   if ! PELLWICK_SAMPLE_POST="$WORK/post-$name.txt" "$ROOT/tools/run-sample.sh" "$BUILD" "$@" \
     >"$WORK/shown-$name.txt" 2>"$WORK/log-$name.txt"; then
     cat "$WORK/log-$name.txt" >&2
-    fail "run $name: tools/run-sample.sh $* failed"
+    fail "run $name of tools/run-sample.sh failed"
   fi
 }
 

@@ -81,7 +81,9 @@ std::optional<std::string> readClipboardText()
     }
     const std::size_t size = GlobalSize(memory);
     const void* end = std::memchr(lock.data(), '\0', size);
-    return std::string(lock.data(), end == nullptr ? size : static_cast<const char*>(end) - lock.data());
+    return std::string(
+        lock.data(),
+        end == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(end) - lock.data()));
 }
 
 } // namespace pellwick::standin

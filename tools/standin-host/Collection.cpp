@@ -8,10 +8,12 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
+#include <system_error>
 
 namespace pellwick::standin
 {
@@ -45,6 +47,16 @@ std::wstring textOf(const json& value)
     return fromUtf8(value.get<std::string>());
 }
 
+// A number of exactly `text.size()` decimal digits, or -1.
+int digitsOf(std::string_view text)
+{
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && text.find_first_of("+-") == text.npos
+               ? number
+               : -1;
+}
+
 DATE releaseDateOf(const json& value)
 {
     if (value.is_number())
@@ -52,24 +64,21 @@ DATE releaseDateOf(const json& value)
         return value.get<double>();
     }
     const std::string text = value.get<std::string>();
+    const std::string_view date(text);
+    const int year = date.size() == 10 && date[4] == '-' && date[7] == '-' ? digitsOf(date.substr(0, 4)) : -1;
+    const int month = year < 0 ? -1 : digitsOf(date.substr(5, 2));
+    const int day = month < 0 ? -1 : digitsOf(date.substr(8, 2));
     SYSTEMTIME time{};
-    unsigned year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &year, &month, &day, &end) != 3 || text.size() != 10)
-    {
-        throw Error("releaseDate \"" + text + "\" is not YYYY-MM-DD");
-    }
     time.wYear = static_cast<WORD>(year);
     time.wMonth = static_cast<WORD>(month);
     time.wDay = static_cast<WORD>(day);
-    DATE date = 0;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || !SystemTimeToVariantTime(&time, &date))
+    DATE result = 0;
+    if (year < 100 || month < 1 || month > 12 || day < 1 || day > 31 ||
+        !SystemTimeToVariantTime(&time, &result))
     {
-        throw Error("releaseDate \"" + text + "\" is not a date");
+        throw Error("releaseDate \"" + text + "\" is not a date written YYYY-MM-DD");
     }
-    return date;
+    return result;
 }
 
 testing::ProfileData profileOf(const json& profile)

@@ -156,9 +156,10 @@ UINT HostMenu::addPluginItem(const std::wstring& path, const std::wstring& capti
                     throwLastError();
                 }
             }
-            else
+            else if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), part.c_str()))
             {
-                append(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), part.c_str());
+                DestroyMenu(sub);
+                throwLastError();
             }
         }
         menu = sub;

@@ -43,26 +43,23 @@ class ScopedCoInitialize
     }
 };
 
+struct LocalFreeDeleter
+{
+    void operator()(void* memory) const noexcept
+    {
+        LocalFree(memory);
+    }
+};
+
 std::vector<std::wstring> commandLineArguments()
 {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const std::unique_ptr<LPWSTR, LocalFreeDeleter> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
     if (arguments == nullptr)
     {
         throwLastError();
     }
-    std::vector<std::wstring> result;
-    try
-    {
-        result.assign(arguments + (count > 0 ? 1 : 0), arguments + count);
-    }
-    catch (...)
-    {
-        LocalFree(arguments);
-        throw;
-    }
-    LocalFree(arguments);
-    return result;
+    return std::vector<std::wstring>(arguments.get() + (count > 0 ? 1 : 0), arguments.get() + count);
 }
 
 std::wstring besideExecutable(const wchar_t* name)

@@ -223,8 +223,8 @@ void MainWindow::runPluginItem(const PluginMenuItem& item)
 void MainWindow::append(const std::wstring& text)
 {
     const std::wstring separator = L"\r\n\r\n----------------------------------------\r\n";
-    const int length = GetWindowTextLengthW(text_);
-    SendMessageW(text_, EM_SETSEL, length, length);
+    const auto length = static_cast<WPARAM>(GetWindowTextLengthW(text_));
+    SendMessageW(text_, EM_SETSEL, length, static_cast<LPARAM>(length));
     SendMessageW(text_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>((separator + text).c_str()));
 }
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include <cstdlib>
+#include <iterator>
 
 namespace pellwick::standin
 {
@@ -49,10 +49,11 @@ std::wstring withCrLf(const std::wstring& text)
     return result;
 }
 
+// An X display, as under Wine.
 bool hasDisplay()
 {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
+    wchar_t display[2] = {};
+    return GetEnvironmentVariableW(L"DISPLAY", display, static_cast<DWORD>(std::size(display))) > 0;
 }
 
 } // namespace

@@ -73,8 +73,11 @@ DATE releaseDateOf(const json& value)
     time.wMonth = static_cast<WORD>(month);
     time.wDay = static_cast<WORD>(day);
     DATE result = 0;
+    SYSTEMTIME check{};
+    // The round trip refuses days the month lacks, which the conversion would carry over.
     if (year < 100 || month < 1 || month > 12 || day < 1 || day > 31 ||
-        !SystemTimeToVariantTime(&time, &result))
+        !SystemTimeToVariantTime(&time, &result) || !VariantTimeToSystemTime(result, &check) ||
+        check.wYear != time.wYear || check.wMonth != time.wMonth || check.wDay != time.wDay)
     {
         throw Error("releaseDate \"" + text + "\" is not a date written YYYY-MM-DD");
     }

@@ -28,7 +28,7 @@ std::string windowText(HWND window)
     return text;
 }
 
-void setWindowText(HWND window, const std::string &text)
+void setWindowText(HWND window, const std::string& text)
 {
     if (!SetWindowTextA(window, text.c_str()))
     {
@@ -67,7 +67,7 @@ void TfrmMain::setHost(Microsoft::WRL::ComPtr<IKelvadonAPI> host)
     FHost = std::move(host);
 }
 
-void TfrmMain::AddProfileId(const ProfileId &id)
+void TfrmMain::AddProfileId(const ProfileId& id)
 {
     FProfileIds.push_back(id);
 }
@@ -92,7 +92,7 @@ void TfrmMain::FormCreate()
     readSetting(kFooterValue, mmoFooter);
 }
 
-void TfrmMain::readSetting(const char *name, HWND memo) noexcept
+void TfrmMain::readSetting(const char* name, HWND memo) noexcept
 {
     try
     {
@@ -138,7 +138,8 @@ void TfrmMain::onCommand(HWND control, UINT notification)
 
 void TfrmMain::btnCopyToClipboardClick()
 {
-    const std::string post = BuildPostText(windowText(mmoHeader), windowText(mmoFooter), FProfileIds, FHost.Get());
+    const std::string post =
+        BuildPostText(windowText(mmoHeader), windowText(mmoFooter), FProfileIds, FHost.Get());
     {
         ScopedClipboard clipboard = ScopedClipboard::open(handle());
         clipboard.empty();
@@ -151,7 +152,7 @@ void TfrmMain::Button1Click()
 {
     if (!FHost)
     {
-        throw Error("The dialog has no host");
+        throw Error("The dialog has no host application", E_POINTER);
     }
     UniqueBstr menu = UniqueBstr::fromAnsi("Help");
     UniqueBstr item = UniqueBstr::fromAnsi("About Kelvadon...");

@@ -29,12 +29,12 @@ class TfrmMain : public Form
     // Runs FormDestroy (settings written; failures go to the error display) and destroys the
     // window. Never throws.
     ~TfrmMain() override;
-    TfrmMain(const TfrmMain &) = delete;
-    TfrmMain &operator=(const TfrmMain &) = delete;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
 
     void setHost(Microsoft::WRL::ComPtr<IKelvadonAPI> host);
     // Appends to FProfileIds: order kept, duplicates allowed.
-    void AddProfileId(const ProfileId &id);
+    void AddProfileId(const ProfileId& id);
     // Modal until closed by the copy or the close box; returns IDCANCEL for both.
     int ShowModal();
     HWND handle() const noexcept;
@@ -57,7 +57,7 @@ class TfrmMain : public Form
     void Button1Click();
     // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
     // the memo as it was.
-    void readSetting(const char *name, HWND memo) noexcept;
+    void readSetting(const char* name, HWND memo) noexcept;
 
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;

@@ -17,9 +17,10 @@ constexpr DWORD kLabel = SS_LEFTNOWORDWRAP;
 
 // In the designer's order. Positions and sizes in pixels at 96 dots per inch.
 constexpr ControlDefinition kControls[] = {
-    //  class      name                caption / initial text                               left top  width height tab style  ex style
+    // class, designer name, caption or initial text, left, top, width, height, tab order, style, ex style
     {"STATIC", Label1, "Post Header:", 8, 16, 62, 13, -1, kLabel},
-    {"EDIT", mmoHeader, "These are the discs I have for sale/trade:\r\n\r\n", 80, 8, 465, 57, 0, kMemo, WS_EX_CLIENTEDGE},
+    {"EDIT", mmoHeader, "These are the discs I have for sale/trade:\r\n\r\n", 80, 8, 465, 57, 0, kMemo,
+     WS_EX_CLIENTEDGE},
     {"STATIC", Label2, "Post Footer:", 8, 80, 57, 13, -1, kLabel},
     {"EDIT", mmoFooter, "", 80, 72, 465, 57, 1, kMemo, WS_EX_CLIENTEDGE},
     {"BUTTON", btnCopyToClipboard, "Copy to Clipboard", 424, 136, 123, 25, 2, kButton},
@@ -45,7 +46,7 @@ constexpr FormDefinition kFrmMain{
 
 } // namespace
 
-const FormDefinition &frmMain()
+const FormDefinition& frmMain()
 {
     return kFrmMain;
 }

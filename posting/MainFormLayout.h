@@ -6,7 +6,7 @@
 namespace pellwick
 {
 
-const FormDefinition &frmMain();
+const FormDefinition& frmMain();
 
 // Designer names, by which TfrmMain binds its controls.
 namespace frmMainControls

@@ -41,13 +41,13 @@ void ScopedClipboard::setText(std::string_view text)
     {
         throwLastError();
     }
-    void *bytes = GlobalLock(memory.get());
+    void* bytes = GlobalLock(memory.get());
     if (bytes == nullptr)
     {
         throwLastError();
     }
     std::memcpy(bytes, text.data(), text.size());
-    static_cast<char *>(bytes)[text.size()] = '\0';
+    static_cast<char*>(bytes)[text.size()] = '\0';
     GlobalUnlock(memory.get());
     if (SetClipboardData(CF_TEXT, memory.get()) == nullptr)
     {

@@ -17,12 +17,12 @@ class UniqueHglobal
     explicit UniqueHglobal(HGLOBAL owned) noexcept : memory_(owned)
     {
     }
-    UniqueHglobal(const UniqueHglobal &) = delete;
-    UniqueHglobal &operator=(const UniqueHglobal &) = delete;
-    UniqueHglobal(UniqueHglobal &&other) noexcept : memory_(other.release())
+    UniqueHglobal(const UniqueHglobal&) = delete;
+    UniqueHglobal& operator=(const UniqueHglobal&) = delete;
+    UniqueHglobal(UniqueHglobal&& other) noexcept : memory_(other.release())
     {
     }
-    UniqueHglobal &operator=(UniqueHglobal &&other) noexcept
+    UniqueHglobal& operator=(UniqueHglobal&& other) noexcept
     {
         reset(other.release());
         return *this;
@@ -61,12 +61,12 @@ class ScopedClipboard
     // Error("Cannot open clipboard") when another window holds it open.
     static ScopedClipboard open(HWND owner);
 
-    ScopedClipboard(const ScopedClipboard &) = delete;
-    ScopedClipboard &operator=(const ScopedClipboard &) = delete;
-    ScopedClipboard(ScopedClipboard &&other) noexcept : open_(std::exchange(other.open_, false))
+    ScopedClipboard(const ScopedClipboard&) = delete;
+    ScopedClipboard& operator=(const ScopedClipboard&) = delete;
+    ScopedClipboard(ScopedClipboard&& other) noexcept : open_(std::exchange(other.open_, false))
     {
     }
-    ScopedClipboard &operator=(ScopedClipboard &&) = delete;
+    ScopedClipboard& operator=(ScopedClipboard&&) = delete;
     ~ScopedClipboard();
 
     // Removes every format.

@@ -11,14 +11,14 @@ namespace
 struct Enumeration
 {
     HWND except;
-    std::vector<HWND> *windows;
+    std::vector<HWND>* windows;
     bool outOfMemory;
 };
 
 // Called by user32: nothing may escape it.
 BOOL CALLBACK collectWindow(HWND window, LPARAM parameter) noexcept
 {
-    auto &enumeration = *reinterpret_cast<Enumeration *>(parameter);
+    auto& enumeration = *reinterpret_cast<Enumeration*>(parameter);
     if (window != enumeration.except && IsWindowVisible(window) && IsWindowEnabled(window))
     {
         try

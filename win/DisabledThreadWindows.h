@@ -16,8 +16,8 @@ class DisabledThreadWindows
 {
   public:
     explicit DisabledThreadWindows(HWND except);
-    DisabledThreadWindows(const DisabledThreadWindows &) = delete;
-    DisabledThreadWindows &operator=(const DisabledThreadWindows &) = delete;
+    DisabledThreadWindows(const DisabledThreadWindows&) = delete;
+    DisabledThreadWindows& operator=(const DisabledThreadWindows&) = delete;
     ~DisabledThreadWindows();
 
   private:

@@ -36,13 +36,13 @@ void showErrorMessage(std::string_view message) noexcept
     }
 }
 
-void showException(const std::exception &error) noexcept
+void showException(const std::exception& error) noexcept
 {
-    if (const auto *own = dynamic_cast<const Error *>(&error))
+    if (const auto* own = dynamic_cast<const Error*>(&error))
     {
         showErrorMessage(own->message());
     }
-    else if (dynamic_cast<const std::bad_alloc *>(&error) != nullptr)
+    else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
     {
         showErrorMessage("Out of memory");
     }
@@ -58,7 +58,7 @@ void showCurrentException() noexcept
     {
         throw;
     }
-    catch (const std::exception &error)
+    catch (const std::exception& error)
     {
         showException(error);
     }

@@ -20,7 +20,7 @@ std::string errorDisplayText(std::string_view message);
 void showErrorMessage(std::string_view message) noexcept;
 
 // The same for an exception: Error and other std::exception show their text.
-void showException(const std::exception &error) noexcept;
+void showException(const std::exception& error) noexcept;
 
 // The same for the exception being handled; call only inside a catch block.
 void showCurrentException() noexcept;

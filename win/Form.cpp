@@ -40,16 +40,16 @@ struct ClassUse
     int forms;
 };
 
-std::vector<ClassUse> &classUses()
+std::vector<ClassUse>& classUses()
 {
     static std::vector<ClassUse> uses;
     return uses;
 }
 
-void acquireClass(const char *name, WNDPROC windowProc)
+void acquireClass(const char* name, WNDPROC windowProc)
 {
-    auto &uses = classUses();
-    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse &u) { return u.name == name; });
+    auto& uses = classUses();
+    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end())
     {
         ++use->forms;
@@ -71,10 +71,10 @@ void acquireClass(const char *name, WNDPROC windowProc)
     uses.push_back({name, 1});
 }
 
-void releaseClass(const char *name) noexcept
+void releaseClass(const char* name) noexcept
 {
-    auto &uses = classUses();
-    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse &u) { return u.name == name; });
+    auto& uses = classUses();
+    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end() && --use->forms == 0)
     {
         UnregisterClassA(name, codeModule());
@@ -82,10 +82,10 @@ void releaseClass(const char *name) noexcept
     }
 }
 
-HFONT createFont(const char *name, int height)
+HFONT createFont(const char* name, int height)
 {
-    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name);
+    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name);
     if (font == nullptr)
     {
         throw Error(std::string("Cannot create the font ") + name);
@@ -103,8 +103,8 @@ class ScreenDc
             throw Error("Cannot reach the screen");
         }
     }
-    ScreenDc(const ScreenDc &) = delete;
-    ScreenDc &operator=(const ScreenDc &) = delete;
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
     ~ScreenDc()
     {
         ReleaseDC(nullptr, dc_);
@@ -121,12 +121,13 @@ class ScreenDc
 // A multi-line edit that the dialog manager drives posts WM_CLOSE to its parent on Escape, as
 // a dialog's cancel would. Our forms have no cancel: the memo declines Escape, so the dialog
 // manager sends IDCANCEL, which finds no control.
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) noexcept
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                          DWORD_PTR) noexcept
 {
     if (message == WM_GETDLGCODE)
     {
         LRESULT code = DefSubclassProc(memo, message, wParam, lParam);
-        const auto *keyMessage = reinterpret_cast<const MSG *>(lParam);
+        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
         if (keyMessage != nullptr && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_ESCAPE)
         {
             code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
@@ -140,7 +141,7 @@ LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
     return DefSubclassProc(memo, message, wParam, lParam);
 }
 
-bool isMultiLineEdit(const ControlDefinition &control) noexcept
+bool isMultiLineEdit(const ControlDefinition& control) noexcept
 {
     return lstrcmpiA(control.className, "EDIT") == 0 && (control.style & ES_MULTILINE) != 0;
 }
@@ -190,7 +191,7 @@ HWND Form::handle() const noexcept
     return window_;
 }
 
-FormScale Form::scaleFor(const FormDefinition &definition)
+FormScale Form::scaleFor(const FormDefinition& definition)
 {
     FormScale scale{definition.fontHeight, 1, 1};
     ScreenDc screen;
@@ -213,7 +214,7 @@ FormScale Form::scaleFor(const FormDefinition &definition)
     return scale;
 }
 
-void Form::create(const FormDefinition &definition)
+void Form::create(const FormDefinition& definition)
 {
     const FormScale scale = scaleFor(definition);
     font_ = UniqueHfont(createFont(definition.fontName, scale.fontHeight));
@@ -224,8 +225,8 @@ void Form::create(const FormDefinition &definition)
     AdjustWindowRectEx(&frame, definition.style, FALSE, definition.exStyle);
     // WM_NCCREATE stores the window in window_.
     if (CreateWindowExA(definition.exStyle, definition.windowClass, definition.caption, definition.style,
-                        definition.left, definition.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                        nullptr, codeModule(), this) == nullptr)
+                        definition.left, definition.top, frame.right - frame.left, frame.bottom - frame.top,
+                        nullptr, nullptr, codeModule(), this) == nullptr)
     {
         const DWORD error = GetLastError();
         throw Error("Cannot create the window " + std::string(definition.caption) + ": " +
@@ -236,17 +237,17 @@ void Form::create(const FormDefinition &definition)
     createControls(definition, scale);
 }
 
-void Form::createControls(const FormDefinition &definition, const FormScale &scale)
+void Form::createControls(const FormDefinition& definition, const FormScale& scale)
 {
     std::vector<std::pair<int, HWND>> tabStops;
     int id = kFirstControlId;
-    for (const ControlDefinition &control : definition.controls)
+    for (const ControlDefinition& control : definition.controls)
     {
-        HWND window = CreateWindowExA(control.exStyle, control.className, control.caption,
-                                      WS_CHILD | WS_VISIBLE | control.style, scale.apply(control.left),
-                                      scale.apply(control.top), scale.apply(control.width),
-                                      scale.apply(control.height), window_,
-                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)), codeModule(), nullptr);
+        HWND window = CreateWindowExA(
+            control.exStyle, control.className, control.caption, WS_CHILD | WS_VISIBLE | control.style,
+            scale.apply(control.left), scale.apply(control.top), scale.apply(control.width),
+            scale.apply(control.height), window_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)),
+            codeModule(), nullptr);
         if (window == nullptr)
         {
             const DWORD error = GetLastError();
@@ -269,7 +270,7 @@ void Form::createControls(const FormDefinition &definition, const FormScale &sca
     }
     // The dialog manager tabs in z-order.
     std::sort(tabStops.begin(), tabStops.end());
-    for (const auto &[order, window] : tabStops)
+    for (const auto& [order, window] : tabStops)
     {
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -277,7 +278,7 @@ void Form::createControls(const FormDefinition &definition, const FormScale &sca
 
 HWND Form::control(std::string_view name) const
 {
-    for (const auto &[controlName, window] : controls_)
+    for (const auto& [controlName, window] : controls_)
     {
         if (controlName == name)
         {
@@ -310,7 +311,7 @@ int Form::showModal()
     modal_ = true;
     struct ModalEnd
     {
-        Form &form;
+        Form& form;
         ~ModalEnd()
         {
             form.modal_ = false;
@@ -452,16 +453,16 @@ LRESULT Form::defaultButton() const
 
 LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    Form *form;
+    Form* form;
     if (message == WM_NCCREATE)
     {
-        form = static_cast<Form *>(reinterpret_cast<CREATESTRUCTA *>(lParam)->lpCreateParams);
+        form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         form->window_ = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     else
     {
-        form = reinterpret_cast<Form *>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     }
     if (form == nullptr)
     {

@@ -18,8 +18,8 @@ namespace pellwick
 class Form
 {
   public:
-    Form(const Form &) = delete;
-    Form &operator=(const Form &) = delete;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
     // Destroys the window and its controls.
     virtual ~Form();
 
@@ -38,14 +38,14 @@ class Form
     HWND control(std::string_view name) const;
 
     // The scale the form was laid out with (FormScale), for this screen.
-    static FormScale scaleFor(const FormDefinition &definition);
+    static FormScale scaleFor(const FormDefinition& definition);
 
   protected:
     Form() noexcept;
 
     // Creates the hidden window, its font and its controls from `definition`, which must
     // outlive the form. Throws Error when the window or a control cannot be created.
-    void create(const FormDefinition &definition);
+    void create(const FormDefinition& definition);
 
     // Handles one message; overrides call Form::handleMessage for what they leave.
     virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -55,13 +55,13 @@ class Form
 
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    void createControls(const FormDefinition &definition, const FormScale &scale);
+    void createControls(const FormDefinition& definition, const FormScale& scale);
     void destroyWindow() noexcept;
     LRESULT nextControl(WPARAM wParam, LPARAM lParam);
     LRESULT defaultButton() const;
 
     HWND window_ = nullptr;
-    const char *windowClass_ = nullptr;
+    const char* windowClass_ = nullptr;
     UniqueHfont font_;
     std::vector<std::pair<std::string, HWND>> controls_;
     HWND savedFocus_ = nullptr;

@@ -11,32 +11,32 @@ namespace pellwick
 
 struct ControlDefinition
 {
-    const char *className;  // window class: "STATIC", "EDIT", "BUTTON"
-    const char *name;       // designer name, by which the form finds the control
-    const char *caption;    // caption, or an edit box's initial text
-    int left;               // in the parent's client area
+    const char* className; // window class: "STATIC", "EDIT", "BUTTON"
+    const char* name;      // designer name, by which the form finds the control
+    const char* caption;   // caption, or an edit box's initial text
+    int left;              // in the parent's client area
     int top;
     int width;
     int height;
-    int tabOrder;           // position among the tab stops; -1 for none
-    DWORD style;            // besides WS_CHILD | WS_VISIBLE
+    int tabOrder; // position among the tab stops; -1 for none
+    DWORD style;  // besides WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
 };
 
 struct FormDefinition
 {
-    const char *windowClass; // registered for this form's windows
-    const char *caption;
-    int left;                // window position on the screen
+    const char* windowClass; // registered for this form's windows
+    const char* caption;
+    int left; // window position on the screen
     int top;
     int clientWidth;
     int clientHeight;
     DWORD style;
     DWORD exStyle;
-    const char *fontName;
-    int fontHeight;          // a LOGFONT height: negative for the character height
-    int textHeight;          // height of "0" in that font at the design resolution
-    int pixelsPerInch;       // the design resolution
+    const char* fontName;
+    int fontHeight;    // a LOGFONT height: negative for the character height
+    int textHeight;    // height of "0" in that font at the design resolution
+    int pixelsPerInch; // the design resolution
     std::span<const ControlDefinition> controls;
 };
 

@@ -10,7 +10,7 @@ namespace pellwick
 namespace
 {
 
-std::string quoted(const char *text, const std::string &name)
+std::string quoted(const char* text, const std::string& name)
 {
     return text + std::string(" '") + name + "'";
 }
@@ -21,7 +21,7 @@ RegistryKey::RegistryKey(HKEY root) noexcept : root_(root)
 {
 }
 
-bool RegistryKey::openKey(const std::string &path, bool canCreate)
+bool RegistryKey::openKey(const std::string& path, bool canCreate)
 {
     closeKey();
     constexpr REGSAM access = KEY_READ | KEY_WRITE;
@@ -53,18 +53,19 @@ bool RegistryKey::isOpen() const noexcept
     return key_.get() != nullptr;
 }
 
-std::string RegistryKey::readString(const std::string &name) const
+std::string RegistryKey::readString(const std::string& name) const
 {
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (!isOpen() || RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (!isOpen() ||
+        RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         size == 0)
     {
         return {};
     }
     std::string data(size, '\0');
     const LONG result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type,
-                                         reinterpret_cast<BYTE *>(data.data()), &size);
+                                         reinterpret_cast<BYTE*>(data.data()), &size);
     if (result != ERROR_SUCCESS)
     {
         throw Error(quoted("Failed to get data for", name));
@@ -78,12 +79,12 @@ std::string RegistryKey::readString(const std::string &name) const
     return data;
 }
 
-void RegistryKey::writeString(const std::string &name, const std::string &value)
+void RegistryKey::writeString(const std::string& name, const std::string& value)
 {
-    const LONG result =
-        isOpen() ? RegSetValueExA(key_.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
-                                  static_cast<DWORD>(value.size() + 1))
-                 : ERROR_INVALID_HANDLE;
+    const LONG result = isOpen() ? RegSetValueExA(key_.get(), name.c_str(), 0, REG_SZ,
+                                                  reinterpret_cast<const BYTE*>(value.c_str()),
+                                                  static_cast<DWORD>(value.size() + 1))
+                                 : ERROR_INVALID_HANDLE;
     if (result != ERROR_SUCCESS)
     {
         throw Error(quoted("Failed to set data for", name));

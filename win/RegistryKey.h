@@ -17,12 +17,12 @@ class UniqueHkey
     explicit UniqueHkey(HKEY owned) noexcept : key_(owned)
     {
     }
-    UniqueHkey(const UniqueHkey &) = delete;
-    UniqueHkey &operator=(const UniqueHkey &) = delete;
-    UniqueHkey(UniqueHkey &&other) noexcept : key_(std::exchange(other.key_, nullptr))
+    UniqueHkey(const UniqueHkey&) = delete;
+    UniqueHkey& operator=(const UniqueHkey&) = delete;
+    UniqueHkey(UniqueHkey&& other) noexcept : key_(std::exchange(other.key_, nullptr))
     {
     }
-    UniqueHkey &operator=(UniqueHkey &&other) noexcept
+    UniqueHkey& operator=(UniqueHkey&& other) noexcept
     {
         reset(std::exchange(other.key_, nullptr));
         return *this;
@@ -37,7 +37,7 @@ class UniqueHkey
         return key_;
     }
     // For an out parameter: closes what is held and hands out the slot.
-    HKEY *put() noexcept
+    HKEY* put() noexcept
     {
         reset();
         return &key_;
@@ -61,27 +61,27 @@ class RegistryKey
 {
   public:
     explicit RegistryKey(HKEY root = HKEY_CURRENT_USER) noexcept;
-    RegistryKey(const RegistryKey &) = delete;
-    RegistryKey &operator=(const RegistryKey &) = delete;
-    RegistryKey(RegistryKey &&) noexcept = default;
-    RegistryKey &operator=(RegistryKey &&) noexcept = default;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    RegistryKey(RegistryKey&&) noexcept = default;
+    RegistryKey& operator=(RegistryKey&&) noexcept = default;
     ~RegistryKey() = default;
 
     // Opens `path` below the root for reading and writing; with `canCreate` a missing key is
     // created. False when neither worked: the object then has no key, every value reads as
     // empty text and every write fails.
-    bool openKey(const std::string &path, bool canCreate);
+    bool openKey(const std::string& path, bool canCreate);
     void closeKey() noexcept;
     bool isOpen() const noexcept;
 
     // A string or expandable-string value's text up to its first null, variables not expanded.
     // Empty text when there is no key, no such value, or the value holds no data. Throws Error
     // for a value of another type with data, or when its data cannot be read.
-    std::string readString(const std::string &name) const;
+    std::string readString(const std::string& name) const;
 
     // Stores `value` as REG_SZ with its terminating null; throws Error("Failed to set data
     // for '<name>'") when the key is not open or the system refuses.
-    void writeString(const std::string &name, const std::string &value);
+    void writeString(const std::string& name, const std::string& value);
 
   private:
     HKEY root_;

@@ -15,12 +15,12 @@ class UniqueHfont
     explicit UniqueHfont(HFONT owned) noexcept : font_(owned)
     {
     }
-    UniqueHfont(const UniqueHfont &) = delete;
-    UniqueHfont &operator=(const UniqueHfont &) = delete;
-    UniqueHfont(UniqueHfont &&other) noexcept : font_(std::exchange(other.font_, nullptr))
+    UniqueHfont(const UniqueHfont&) = delete;
+    UniqueHfont& operator=(const UniqueHfont&) = delete;
+    UniqueHfont(UniqueHfont&& other) noexcept : font_(std::exchange(other.font_, nullptr))
     {
     }
-    UniqueHfont &operator=(UniqueHfont &&other) noexcept
+    UniqueHfont& operator=(UniqueHfont&& other) noexcept
     {
         reset(std::exchange(other.font_, nullptr));
         return *this;

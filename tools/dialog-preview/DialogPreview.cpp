@@ -1,11 +1,15 @@
 // Shows the posting dialog with sample header and footer, as the user sees it, for screenshots
-// and a look at the layout. No host: the copy puts header and footer alone on the clipboard.
+// and a look at the layout. The host double stands in for Kelvadon with two sample discs, so
+// "Copy to Clipboard" puts a real post on the clipboard.
 //
 //     dialog-preview.exe [--close-after MILLISECONDS]
 //
+// Once the dialog is up it prints its window's rectangle on the screen, "window: LEFT TOP
+// RIGHT BOTTOM", for a script that takes its picture.
 // The user's stored header and footer are neither shown nor changed: the dialog's settings go
 // to a scratch key that is deleted at the end.
 #include "posting/MainForm.h"
+#include "testing/HostDouble.h"
 #include "win/ErrorDisplay.h"
 #include "win/RegistryKey.h"
 
@@ -26,12 +30,22 @@ constexpr char kFooter[] = "Prices include shipping within the country. PM me wi
 
 HWND previewWindow = nullptr;
 
-void CALLBACK closePreview(HWND, UINT, UINT_PTR, DWORD) noexcept
+void CALLBACK closePreview(HWND, UINT, UINT_PTR timer, DWORD) noexcept
 {
+    KillTimer(nullptr, timer);
     PostMessageA(previewWindow, WM_CLOSE, 0, 0);
 }
 
-int run(int argc, char **argv)
+void CALLBACK reportShown(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+{
+    KillTimer(nullptr, timer);
+    RECT rect{};
+    GetWindowRect(previewWindow, &rect);
+    std::printf("window: %ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+    std::fflush(stdout);
+}
+
+int run(int argc, char** argv)
 {
     UINT closeAfter = 0;
     for (int i = 1; i + 1 < argc; ++i)
@@ -43,18 +57,36 @@ int run(int argc, char **argv)
     }
 
     pellwick::UniqueHkey scratch;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        scratch.put(), nullptr) != ERROR_SUCCESS ||
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, scratch.put(), nullptr) != ERROR_SUCCESS ||
         RegOverridePredefKey(HKEY_CURRENT_USER, scratch.get()) != ERROR_SUCCESS)
     {
         std::fputs("dialog-preview: cannot set up the scratch registry key\n", stderr);
         return 1;
     }
     {
+        auto host = pellwick::testing::HostDouble::create();
+        host->addProfile(L"025192051028", {.title = L"Heat",
+                                           .aspectRatio = L"2.35",
+                                           .releaseDate = 36404, // 1999-08-31
+                                           .anamorphic = true,
+                                           .regions = {true},
+                                           .dvd = true});
+        host->addProfile(L"883929004520", {.title = L"Alien",
+                                           .titleSuffix = L"Director's Cut",
+                                           .aspectRatio = L"2.40",
+                                           .releaseDate = 39395, // 2007-11-09
+                                           .widescreen = true,
+                                           .regions = {true, true},
+                                           .bluRay = true});
         pellwick::TfrmMain form;
+        form.setHost(host);
+        form.AddProfileId("025192051028");
+        form.AddProfileId("883929004520");
         SetWindowTextA(form.mmoHeader, kHeader);
         SetWindowTextA(form.mmoFooter, kFooter);
         previewWindow = form.handle();
+        SetTimer(nullptr, 0, 300, reportShown);
         if (closeAfter != 0)
         {
             SetTimer(nullptr, 0, closeAfter, closePreview);
@@ -69,13 +101,13 @@ int run(int argc, char **argv)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     try
     {
         return run(argc, argv);
     }
-    catch (const std::exception &error)
+    catch (const std::exception& error)
     {
         pellwick::showException(error);
         return 1;

@@ -1,0 +1,138 @@
+// The module: its initialisation and release, and the four exported entry points.
+#include "module/KelvadonPIIntf.h"
+#include "module/Registration.h"
+#include "plugin/Main.h"
+#include "posting/ShortDate.h"
+#include "win/ComClassFactory.h"
+#include "win/ComServer.h"
+#include "win/Error.h"
+
+#include <objbase.h>
+#include <wrl/client.h>
+
+#include <optional>
+#include <string>
+
+namespace
+{
+
+using namespace pellwick;
+
+// Created in this order when the module is loaded and released in reverse when it is unloaded.
+struct Module
+{
+    std::optional<ComServer> server;
+    Microsoft::WRL::ComPtr<ComClassFactory> factory;
+};
+
+Module module;
+
+bool initializeModule(HINSTANCE instance) noexcept
+{
+    try
+    {
+        module.server.emplace(instance);
+        initializeCategoryRecord();
+        initializeShortDateFormat();
+        module.factory = createHelloWorldFactory();
+        return true;
+    }
+    catch (...)
+    {
+        module.factory.Reset();
+        module.server.reset();
+        return false;
+    }
+}
+
+void releaseModule() noexcept
+{
+    module.factory.Reset();
+    module.server.reset();
+}
+
+// The failure in flight as a failing HRESULT for a registering tool; call inside a catch block.
+HRESULT failureResult() noexcept
+{
+    try
+    {
+        throw;
+    }
+    catch (const Error& error)
+    {
+        return FAILED(error.code()) ? error.code() : E_FAIL;
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    switch (reason)
+    {
+    case DLL_PROCESS_ATTACH:
+        // No DisableThreadLibraryCalls: the static runtime needs the thread notifications.
+        return initializeModule(instance) ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH:
+        releaseModule();
+        return TRUE;
+    default:
+        return TRUE;
+    }
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (object == nullptr)
+    {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    if (!module.factory || clsid != module.factory->info().clsid)
+    {
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return module.factory->QueryInterface(iid, object);
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
+{
+    // The module holds one factory reference of its own.
+    const bool factoryHeld = module.factory && module.factory->referenceCount() > 1;
+    return ComServer::objectCount() > 0 || ComServer::lockCount() > 0 || factoryHeld ? S_FALSE : S_OK;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
+{
+    try
+    {
+        const ComClassInfo& info = module.factory->info();
+        const HRESULT result =
+            registerServer(info, module.server->modulePath(), module.server->progId(info.className));
+        // The category is registered even when the standard step failed.
+        UpdateCategoryRegistration(info.clsid, true);
+        return result;
+    }
+    catch (...)
+    {
+        return failureResult();
+    }
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer()
+{
+    try
+    {
+        const ComClassInfo& info = module.factory->info();
+        UpdateCategoryRegistration(info.clsid, false);
+        return unregisterServer(info, module.server->progId(info.className));
+    }
+    catch (...)
+    {
+        return failureResult();
+    }
+}

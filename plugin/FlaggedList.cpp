@@ -1,0 +1,181 @@
+#include "plugin/FlaggedList.h"
+
+#include "win/Error.h"
+#include "win/Text.h"
+#include "win/UniqueBstr.h"
+#include "win/UniqueVariant.h"
+
+#include <oleauto.h>
+
+namespace pellwick
+{
+
+namespace
+{
+
+[[noreturn]] void throwOutOfBounds()
+{
+    throw Error("Variant array index out of bounds");
+}
+
+[[noreturn]] void throwInvalidConversion()
+{
+    throw Error("Invalid variant type conversion");
+}
+
+// The size of one element of each type that an array can hold and a VARIANT can carry.
+UINT elementSize(VARTYPE type) noexcept
+{
+    switch (type)
+    {
+    case VT_I1:
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+        return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+        return 8;
+    case VT_DECIMAL:
+        return sizeof(DECIMAL);
+    case VT_VARIANT:
+        return sizeof(VARIANT);
+    default:
+        return 0;
+    }
+}
+
+// The feature flag that an array of `type` carries for elements it must copy or release.
+USHORT ownershipFeature(VARTYPE type) noexcept
+{
+    switch (type)
+    {
+    case VT_BSTR:
+        return FADF_BSTR;
+    case VT_UNKNOWN:
+        return FADF_UNKNOWN;
+    case VT_DISPATCH:
+        return FADF_DISPATCH;
+    case VT_VARIANT:
+        return FADF_VARIANT;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+FlaggedList::FlaggedList(const VARIANT& list)
+{
+    if ((list.vt & VT_ARRAY) == 0)
+    {
+        throw Error("Variant is not an array");
+    }
+    elementType_ = static_cast<VARTYPE>(list.vt & VT_TYPEMASK);
+    if ((list.vt & VT_BYREF) != 0)
+    {
+        array_ = list.pparray == nullptr ? nullptr : *list.pparray;
+    }
+    else
+    {
+        array_ = list.parray;
+    }
+    if (array_ == nullptr || FAILED(SafeArrayGetLBound(array_, 1, &lowerBound_)) ||
+        FAILED(SafeArrayGetUBound(array_, 1, &upperBound_)))
+    {
+        throwOutOfBounds();
+    }
+}
+
+LONG FlaggedList::lowerBound() const noexcept
+{
+    return lowerBound_;
+}
+
+LONG FlaggedList::upperBound() const noexcept
+{
+    return upperBound_;
+}
+
+bool FlaggedList::empty() const noexcept
+{
+    return lowerBound_ > upperBound_;
+}
+
+ProfileId FlaggedList::elementText(LONG index) const
+{
+    if (SafeArrayGetDim(array_) != 1 || index < lowerBound_ || index > upperBound_)
+    {
+        throwOutOfBounds();
+    }
+    // The element is fetched as the array's own type; an array whose layout does not match that
+    // type is not read at all (a number read as a BSTR would be a wild pointer).
+    const UINT size = elementSize(elementType_);
+    const USHORT features =
+        array_->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD);
+    if (size == 0 || SafeArrayGetElemsize(array_) != size || features != ownershipFeature(elementType_))
+    {
+        throwInvalidConversion();
+    }
+    UniqueVariant element;
+    HRESULT fetched;
+    if (elementType_ == VT_VARIANT)
+    {
+        fetched = SafeArrayGetElement(array_, &index, element.put());
+    }
+    else
+    {
+        VARIANT& slot = element.get();
+        // Every member of the VARIANT's value union starts at the same place; a DECIMAL
+        // covers the whole VARIANT, so the type is written after it.
+        fetched = SafeArrayGetElement(array_, &index,
+                                      elementType_ == VT_DECIMAL ? static_cast<void*>(&slot.decVal)
+                                                                 : static_cast<void*>(&slot.llVal));
+        if (SUCCEEDED(fetched))
+        {
+            slot.vt = elementType_;
+        }
+    }
+    if (FAILED(fetched))
+    {
+        if (fetched == DISP_E_BADINDEX)
+        {
+            throwOutOfBounds();
+        }
+        throwIfFailed(fetched);
+    }
+
+    const VARIANT& value = element.get();
+    if (value.vt == VT_EMPTY)
+    {
+        return ProfileId();
+    }
+    if (value.vt == VT_BSTR)
+    {
+        return toAnsi(value.bstrVal);
+    }
+    UniqueVariant text;
+    if (FAILED(
+            VariantChangeTypeEx(text.put(), const_cast<VARIANT*>(&value), LOCALE_USER_DEFAULT, 0, VT_BSTR)))
+    {
+        throwInvalidConversion();
+    }
+    return toAnsi(text.get().bstrVal);
+}
+
+} // namespace pellwick

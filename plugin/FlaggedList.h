@@ -1,0 +1,38 @@
+// The host's list of flagged profiles: a VARIANT holding a one-dimensional array of IDs.
+#pragma once
+
+#include "posting/PostText.h"
+
+#include <oaidl.h>
+
+namespace pellwick
+{
+
+// A view of the list; the VARIANT stays owned by the caller and must outlive the view.
+class FlaggedList
+{
+  public:
+    // Reads the bounds of the first dimension. Throws Error "Variant is not an array" when the
+    // VARIANT holds no array, directly or by reference, and "Variant array index out of bounds"
+    // when the bounds cannot be read.
+    explicit FlaggedList(const VARIANT& list);
+
+    LONG lowerBound() const noexcept;
+    LONG upperBound() const noexcept;
+    bool empty() const noexcept;
+
+    // The element at `index` as text: a wide string in the ANSI code page, an empty element as
+    // empty text, anything else through the OLE conversion to a string in the user's default
+    // locale. Throws "Variant array index out of bounds" when the array has more than one
+    // dimension or the index lies outside, and "Invalid variant type conversion" for Null or an
+    // element that does not convert.
+    ProfileId elementText(LONG index) const;
+
+  private:
+    SAFEARRAY* array_ = nullptr;
+    VARTYPE elementType_ = VT_EMPTY;
+    LONG lowerBound_ = 0;
+    LONG upperBound_ = -1;
+};
+
+} // namespace pellwick

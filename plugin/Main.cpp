@@ -1,0 +1,184 @@
+#include "plugin/Main.h"
+
+#include "host/HostCall.h"
+#include "plugin/Configuration.h"
+#include "plugin/EventData.h"
+#include "plugin/FlaggedList.h"
+#include "posting/MainForm.h"
+#include "win/AdoptRef.h"
+#include "win/Error.h"
+#include "win/UniqueBstr.h"
+#include "win/UniqueVariant.h"
+
+#include <new>
+#include <string>
+
+namespace pellwick
+{
+
+namespace
+{
+
+constexpr wchar_t kName[] = L"Pellwick";
+constexpr wchar_t kAuthor[] = L"Quorbeck Software, Inc.";
+constexpr LONG kInfoValueA = 4;
+constexpr LONG kInfoValueB = 1;
+constexpr LONG kInfoValueC = 0;
+
+constexpr wchar_t kMenuPath[] = L"&Collection\\&Flagged";
+constexpr wchar_t kMenuCaption[] = L"Pellwick";
+constexpr wchar_t kMenuText[] = L"Contribute...";
+constexpr LONG kMenuOption1 = 0;
+constexpr LONG kMenuOption2 = 0;
+constexpr LONG kMenuOption3 = 117;
+constexpr LONG kMenuOption4 = 0x6000;
+constexpr LONG kMenuOption5 = -1;
+
+template <class Out> Out* checkedOut(Out* out)
+{
+    if (out == nullptr)
+    {
+        throwUnexpected("Invalid null pointer");
+    }
+    return out;
+}
+
+void storeText(BSTR* out, std::wstring_view text)
+{
+    *checkedOut(out) = nullptr;
+    *out = UniqueBstr::from(text).release();
+}
+
+std::wstring description()
+{
+    std::wstring text = L"<P>Generates content for a Brackmoor forum posting at ";
+    text += configuration::kMakerWebDomain;
+    text += L".</P><P>Flag one or more profiles and select Collection->Flagged->Pellwick.</P>";
+    return text;
+}
+
+} // namespace
+
+THelloWorld::THelloWorld(IUnknown* outer) noexcept : ComObject(outer)
+{
+}
+
+IUnknown* THelloWorld::create(IUnknown* outer)
+{
+    return (new THelloWorld(outer))->innerUnknown();
+}
+
+STDMETHODIMP THelloWorld::Load(IKelvadonAPI* host)
+{
+    return safeCall([&] {
+        FHost = host;
+        if (!FHost)
+        {
+            throwUnexpected("No host");
+        }
+        checkHost(FHost->SetPluginLevel(host::kPluginLevel));
+        const UniqueBstr menuPath = UniqueBstr::from(kMenuPath);
+        const UniqueBstr caption = UniqueBstr::from(kMenuCaption);
+        const UniqueBstr text = UniqueBstr::from(kMenuText);
+        UniqueBstr result; // not used
+        checkHost(FHost->AddMenuItem(kMenuOption1, kMenuOption2, menuPath.get(), caption.get(),
+                                     kPostingCommandId, text.get(), kMenuOption3, kMenuOption4, kMenuOption5,
+                                     result.put()));
+    });
+}
+
+STDMETHODIMP THelloWorld::Unload()
+{
+    // The host reference stays until the object dies: the host may still send events.
+    return S_OK;
+}
+
+STDMETHODIMP THelloWorld::HandleEvent(LONG eventType, VARIANT eventData)
+{
+    return safeCall([&] {
+        if (eventType == host::kMenuEvent)
+        {
+            RunPostingCommand(eventDataToInteger(eventData));
+        }
+    });
+}
+
+void THelloWorld::RunPostingCommand(LONG itemId)
+{
+    if (itemId != kPostingCommandId)
+    {
+        return;
+    }
+    if (!FHost)
+    {
+        throwUnexpected("The plug-in is not loaded");
+    }
+    UniqueVariant ids;
+    checkHost(FHost->GetFlaggedProfileIds(ids.put()));
+    const FlaggedList list(ids.get());
+    if (list.empty())
+    {
+        MessageBoxA(nullptr, "There are no flagged profiles.", "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        return;
+    }
+    {
+        // Asked once more; the answer is not used, only a failure matters.
+        UniqueVariant again;
+        checkHost(FHost->GetFlaggedProfileIds(again.put()));
+    }
+    TfrmMain form; // destroyed in every case from here on
+    form.setHost(FHost);
+    for (long long index = list.lowerBound(); index <= list.upperBound(); ++index)
+    {
+        form.AddProfileId(list.elementText(static_cast<LONG>(index)));
+    }
+    form.ShowModal();
+}
+
+STDMETHODIMP THelloWorld::GetName(BSTR* name)
+{
+    return safeCall([&] { storeText(name, kName); });
+}
+
+STDMETHODIMP THelloWorld::GetDescription(BSTR* text)
+{
+    return safeCall([&] { storeText(text, description()); });
+}
+
+STDMETHODIMP THelloWorld::GetAuthor(BSTR* author)
+{
+    return safeCall([&] { storeText(author, kAuthor); });
+}
+
+STDMETHODIMP THelloWorld::GetWebSite(BSTR* webSite)
+{
+    return safeCall([&] { storeText(webSite, configuration::kMakerWebSite); });
+}
+
+STDMETHODIMP THelloWorld::GetInfoValueA(LONG* value)
+{
+    return safeCall([&] { *checkedOut(value) = kInfoValueA; });
+}
+
+STDMETHODIMP THelloWorld::GetInfoValueB(LONG* value)
+{
+    return safeCall([&] { *checkedOut(value) = kInfoValueB; });
+}
+
+STDMETHODIMP THelloWorld::GetInfoValueC(LONG* value)
+{
+    return safeCall([&] { *checkedOut(value) = kInfoValueC; });
+}
+
+const ComClassInfo& helloWorldClassInfo() noexcept
+{
+    static const ComClassInfo info{CLSID_HelloWorld, THelloWorld::kClassName, THelloWorld::kDescription};
+    return info;
+}
+
+Microsoft::WRL::ComPtr<ComClassFactory> createHelloWorldFactory()
+{
+    return adoptRef(new ComClassFactory(helloWorldClassInfo(), &THelloWorld::create));
+}
+
+} // namespace pellwick

@@ -1,0 +1,59 @@
+// THelloWorld: the COM object that Kelvadon creates and talks to for the plug-in's whole life.
+#pragma once
+
+#include "host/PluginInterface.h"
+#include "win/ComClassFactory.h"
+#include "win/ComObject.h"
+
+#include <wrl/client.h>
+
+namespace pellwick
+{
+
+// {1FFB8E4F-A941-4008-826D-A6932019D9E6}
+inline constexpr CLSID CLSID_HelloWorld = {
+    0x1FFB8E4F, 0xA941, 0x4008, {0x82, 0x6D, 0xA6, 0x93, 0x20, 0x19, 0xD9, 0xE6}};
+
+// The menu item identifier that the host hands back as event data.
+inline constexpr LONG kPostingCommandId = 1;
+
+class THelloWorld final : public ComObject<THelloWorld, IKelvadonPlugin, IKelvadonPluginInfo>
+{
+  public:
+    static constexpr wchar_t kClassName[] = L"HelloWorld";
+    static constexpr wchar_t kDescription[] = L"HelloWorld Plugin";
+
+    // A new object (aggregated by `outer` when given); its inner unknown with one reference.
+    static IUnknown* create(IUnknown* outer);
+
+    // IKelvadonPlugin
+    STDMETHODIMP Load(IKelvadonAPI* host) override;
+    STDMETHODIMP Unload() override;
+    STDMETHODIMP HandleEvent(LONG eventType, VARIANT eventData) override;
+
+    // IKelvadonPluginInfo
+    STDMETHODIMP GetName(BSTR* name) override;
+    STDMETHODIMP GetDescription(BSTR* description) override;
+    STDMETHODIMP GetAuthor(BSTR* author) override;
+    STDMETHODIMP GetWebSite(BSTR* webSite) override;
+    STDMETHODIMP GetInfoValueA(LONG* value) override;
+    STDMETHODIMP GetInfoValueB(LONG* value) override;
+    STDMETHODIMP GetInfoValueC(LONG* value) override;
+
+  private:
+    explicit THelloWorld(IUnknown* outer) noexcept;
+    ~THelloWorld() override = default;
+
+    // Collects the flagged profiles and shows the posting dialog with them.
+    void RunPostingCommand(LONG itemId);
+
+    Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
+};
+
+// What registration and the class factory know of THelloWorld.
+const ComClassInfo& helloWorldClassInfo() noexcept;
+
+// The class factory for THelloWorld: multiple instances, one reference (the caller's).
+Microsoft::WRL::ComPtr<ComClassFactory> createHelloWorldFactory();
+
+} // namespace pellwick

@@ -1,0 +1,223 @@
+// "Copy to Clipboard" and Button1 against the host double: what reaches the clipboard (read
+// back by another process), the host and the user.
+#include "DialogTestSupport.h"
+
+#include "testing/HostDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pellwick;
+using namespace pellwick::testing;
+using Microsoft::WRL::ComPtr;
+
+namespace
+{
+
+constexpr char kHeader[] = "Selling:\r\n";
+constexpr char kFooter[] = "\r\nPM me.";
+constexpr char kBefore[] = "what the clipboard held before";
+
+class Copy : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        deleteSettings();
+        host = HostDouble::create();
+        host->addProfile(L"025192051028", {.title = L"Heat", .regions = {true}, .dvd = true});
+        host->addProfile(L"883929004520",
+                         {.title = L"Alien", .titleSuffix = L"Director's Cut", .bluRay = true});
+        setClipboardText(kBefore);
+    }
+    void TearDown() override
+    {
+        deleteSettings();
+    }
+
+    // A dialog with both profiles, the host and the texts.
+    void prepare(TfrmMain& form)
+    {
+        form.setHost(host);
+        form.AddProfileId("025192051028");
+        form.AddProfileId("883929004520");
+        SetWindowTextA(form.mmoHeader, kHeader);
+        SetWindowTextA(form.mmoFooter, kFooter);
+    }
+
+    std::string expectedPost()
+    {
+        host->setRecording(false);
+        const std::string post =
+            BuildPostText(kHeader, kFooter, {"025192051028", "883929004520"}, host.Get());
+        host->setRecording(true);
+        return post;
+    }
+
+    ComPtr<HostDouble> host;
+};
+
+TEST_F(Copy, PutsExactlyThePostOnTheClipboardAndCloses)
+{
+    const std::string expected = expectedPost();
+    ASSERT_EQ(0u, expected.find(kHeader));
+    const ULONG references = host->refCount();
+    MessageBoxWatcher boxes;
+    HWND window = nullptr;
+    {
+        TfrmMain form;
+        prepare(form);
+        window = form.handle();
+        const int result = showModalDriven(form, [&] {
+            sendClick(form.btnCopyToClipboard);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(window); })) << "the dialog closes itself";
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_FALSE(IsWindowVisible(window));
+    }
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // After the dialog is gone, as the user pastes it.
+    const ClipboardContents clipboard = readClipboardFromOtherProcess();
+    EXPECT_EQ(expected, clipboard.text);
+    EXPECT_TRUE(clipboard.terminated) << "one null byte after the text";
+    EXPECT_NE(clipboard.formats.end(),
+              std::find(clipboard.formats.begin(), clipboard.formats.end(), CF_TEXT));
+    for (UINT format : clipboard.formats)
+    {
+        EXPECT_TRUE(format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT ||
+                    format == CF_LOCALE)
+            << "format " << format << " is neither the text nor one the system derives from it";
+    }
+
+    // The build asked the host for both profiles, in order, and released every record.
+    const auto& calls = host->calls();
+    EXPECT_EQ("GetProfile(025192051028,1668,0)", calls.front());
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "GetProfile(883929004520,1668,0)"));
+    EXPECT_EQ(0u, host->unexpectedCalls());
+    EXPECT_EQ(0, host->liveProfiles());
+    EXPECT_EQ(references, host->refCount()) << "the dialog released the host";
+}
+
+TEST_F(Copy, ClipboardHeldByAnotherProcessShowsTheErrorAndKeepsTheDialog)
+{
+    MessageBoxWatcher boxes;
+    TfrmMain form;
+    prepare(form);
+    {
+        ClipboardHolder holder;
+        showModalDriven(form, [&] {
+            sendClick(form.btnCopyToClipboard);
+            ASSERT_TRUE(boxes.waitForBoxes(1));
+            EXPECT_TRUE(IsWindowVisible(form.handle())) << "the dialog stays open";
+            PostMessageA(form.handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+    }
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("Cannot open clipboard.", seen[0].text);
+    EXPECT_EQ("Pellwick", seen[0].caption);
+    EXPECT_TRUE(seen[0].stopIcon);
+    EXPECT_EQ(form.handle(), seen[0].owner);
+    EXPECT_EQ(kBefore, readClipboardFromOtherProcess().text) << "the clipboard as it was";
+}
+
+TEST_F(Copy, HostFailureShowsTheHostsTextCopiesNothingAndMayBeRetried)
+{
+    host->failOn(HostDouble::Op::GetTitle, E_FAIL, L"The profile database is locked", 2);
+    MessageBoxWatcher boxes;
+    const ULONG references = host->refCount();
+    {
+        TfrmMain form;
+        prepare(form);
+        showModalDriven(form, [&] {
+            sendClick(form.btnCopyToClipboard);
+            ASSERT_TRUE(boxes.waitForBoxes(1));
+            EXPECT_TRUE(IsWindowVisible(form.handle())) << "the dialog stays open";
+            EXPECT_EQ(kBefore, readClipboardFromOtherProcess().text) << "nothing copied";
+
+            // The user tries again, and this time the host answers.
+            sendClick(form.btnCopyToClipboard);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(form.handle()); }));
+        });
+    }
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("The profile database is locked.", seen[0].text);
+    EXPECT_TRUE(seen[0].stopIcon);
+    EXPECT_EQ(0, host->liveProfiles()) << "the failed build released its record";
+    EXPECT_EQ(references, host->refCount());
+    host->clearFailures();
+    EXPECT_EQ(expectedPost(), readClipboardFromOtherProcess().text);
+}
+
+TEST_F(Copy, Button1AsksTheHostForTheAboutBoxAndNothingElse)
+{
+    MessageBoxWatcher boxes;
+    TfrmMain form;
+    prepare(form);
+    host->clearCalls();
+    showModalDriven(form, [&] {
+        sendClick(form.Button1);
+        EXPECT_TRUE(IsWindowVisible(form.handle())) << "Button1 does not close the dialog";
+    });
+    EXPECT_EQ(std::vector<std::string>{"MenuItemByCaption(0,0,Help,About Kelvadon...)"}, host->calls());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(kBefore, readClipboardFromOtherProcess().text) << "Button1 does not touch the clipboard";
+}
+
+TEST_F(Copy, Button1HostFailureGoesToTheErrorDisplay)
+{
+    host->failOn(HostDouble::Op::MenuItemByCaption, E_ACCESSDENIED, L"No help installed");
+    MessageBoxWatcher boxes;
+    TfrmMain form;
+    prepare(form);
+    showModalDriven(form, [&] {
+        sendClick(form.Button1);
+        ASSERT_TRUE(boxes.waitForBoxes(1));
+        EXPECT_TRUE(IsWindowVisible(form.handle()));
+    });
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("No help installed.", seen[0].text);
+}
+
+TEST_F(Copy, ProfileIdsKeepTheirOrderAndDuplicates)
+{
+    TfrmMain form;
+    form.setHost(host);
+    for (const char* id : {"883929004520", "025192051028", "883929004520"})
+    {
+        form.AddProfileId(id);
+    }
+    host->clearCalls();
+    showModalDriven(form, [&] { sendClick(form.btnCopyToClipboard); });
+    std::vector<std::string> profiles;
+    for (const std::string& call : host->calls())
+    {
+        if (call.rfind("GetProfile(", 0) == 0)
+        {
+            profiles.push_back(call);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"GetProfile(883929004520,1668,0)", "GetProfile(025192051028,1668,0)",
+                                        "GetProfile(883929004520,1668,0)"}),
+              profiles);
+}
+
+TEST_F(Copy, HostReferenceIsCountedAndReleased)
+{
+    const ULONG before = host->refCount();
+    {
+        TfrmMain form;
+        form.setHost(host);
+        EXPECT_EQ(before + 1, host->refCount()) << "FHost holds a counted reference";
+        form.setHost(host);
+        EXPECT_EQ(before + 1, host->refCount()) << "setting it again replaces it";
+    }
+    EXPECT_EQ(before, host->refCount());
+}
+
+} // namespace

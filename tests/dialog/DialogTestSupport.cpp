@@ -1,0 +1,409 @@
+#include "DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace pellwick::testing
+{
+
+void deleteSettings()
+{
+    const LONG result = RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << result;
+}
+
+void writeSettingsValue(const char* name, DWORD type, const std::string& bytes)
+{
+    UniqueHkey key;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())));
+}
+
+std::optional<StoredValue> readSettingsValue(const char* name)
+{
+    UniqueHkey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    std::string bytes(size, '\0');
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+        ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    bytes.resize(size);
+    return StoredValue{type, bytes};
+}
+
+std::string sz(const std::string& text)
+{
+    return text + std::string(1, '\0');
+}
+
+void setClipboardText(const std::string& text)
+{
+    ASSERT_TRUE(waitUntil([] { return OpenClipboard(nullptr) != FALSE; }));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    ASSERT_NE(nullptr, memory);
+    auto* bytes = static_cast<char*>(GlobalLock(memory));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    EXPECT_NE(nullptr, SetClipboardData(CF_TEXT, memory));
+    CloseClipboard();
+}
+
+namespace
+{
+
+std::string fromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+} // namespace
+
+ClipboardContents readClipboardFromOtherProcess()
+{
+    const ProcessResult result = runHelper("clipboard_helper.exe", "read");
+    EXPECT_EQ(0u, result.exitCode) << result.output;
+    ClipboardContents contents;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        if (line.rfind("formats:", 0) == 0)
+        {
+            std::istringstream numbers(line.substr(8));
+            UINT format;
+            while (numbers >> format)
+            {
+                contents.formats.push_back(format);
+            }
+        }
+        else if (line.rfind("text:", 0) == 0)
+        {
+            contents.text = fromHex(line.substr(line.find_first_not_of(" ", 5)));
+        }
+        else if (line == "terminated")
+        {
+            contents.terminated = true;
+        }
+    }
+    return contents;
+}
+
+ClipboardHolder::ClipboardHolder()
+{
+    const std::string suffix = std::to_string(GetCurrentProcessId());
+    const std::string readyName = "PellwickTest.ClipboardHeld." + suffix;
+    const std::string releaseName = "PellwickTest.ClipboardRelease." + suffix;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+    release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
+    std::string commandLine =
+        "\"" + helperPath("clipboard_helper.exe") + "\" hold " + readyName + " " + releaseName;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_))
+    {
+        CloseHandle(ready);
+        throw std::runtime_error("cannot start clipboard_helper.exe");
+    }
+    const DWORD waited = WaitForSingleObject(ready, 10000);
+    CloseHandle(ready);
+    if (waited != WAIT_OBJECT_0)
+    {
+        throw std::runtime_error("clipboard_helper.exe did not open the clipboard");
+    }
+}
+
+ClipboardHolder::~ClipboardHolder()
+{
+    SetEvent(release_);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    CloseHandle(release_);
+}
+
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!condition())
+    {
+        if (GetTickCount64() > end)
+        {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
+std::string windowText(HWND window)
+{
+    const int length = GetWindowTextLengthA(window);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), length + 1)));
+    return text;
+}
+
+namespace
+{
+
+struct BoxSearch
+{
+    HWND found;
+};
+
+BOOL CALLBACK findBox(HWND window, LPARAM parameter) noexcept
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(className, "#32770") == 0 && IsWindowVisible(window))
+    {
+        reinterpret_cast<BoxSearch*>(parameter)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK findStopIcon(HWND child, LPARAM parameter) noexcept
+{
+    char className[16] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (_stricmp(className, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) == LoadIcon(nullptr, IDI_HAND))
+    {
+        *reinterpret_cast<bool*>(parameter) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND findMessageBox(DWORD threadId)
+{
+    BoxSearch search{nullptr};
+    EnumThreadWindows(threadId, findBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+MessageBoxWatcher::MessageBoxWatcher(DWORD threadId) : threadId_(threadId), thread_([this] { watch(); })
+{
+}
+
+MessageBoxWatcher::~MessageBoxWatcher()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+void MessageBoxWatcher::watch()
+{
+    while (!stop_)
+    {
+        HWND box = paused_ ? nullptr : findMessageBox(threadId_);
+        if (box == nullptr)
+        {
+            Sleep(10);
+            continue;
+        }
+        MessageBoxSeen seen;
+        seen.caption = windowText(box);
+        seen.text = windowText(GetDlgItem(box, 0xFFFF));
+        EnumChildWindows(box, findStopIcon, reinterpret_cast<LPARAM>(&seen.stopIcon));
+        seen.owner = GetWindow(box, GW_OWNER);
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.push_back(seen);
+        }
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        waitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); });
+    }
+}
+
+std::vector<MessageBoxSeen> MessageBoxWatcher::boxes() const
+{
+    std::lock_guard lock(mutex_);
+    return boxes_;
+}
+
+bool MessageBoxWatcher::waitForBoxes(size_t count, DWORD timeoutMs) const
+{
+    return waitUntil([&] { return boxes().size() >= count; }, timeoutMs);
+}
+
+void MessageBoxWatcher::setPaused(bool paused) noexcept
+{
+    paused_ = paused;
+}
+
+int showModalDriven(TfrmMain& form, const std::function<void()>& steps)
+{
+    HWND window = form.handle();
+    std::thread driver([&] {
+        if (!waitUntil([window] { return IsWindowVisible(window) != FALSE; }))
+        {
+            ADD_FAILURE() << "the dialog was not shown";
+        }
+        else
+        {
+            steps();
+        }
+        // Ends the modal loop whatever the steps did.
+        if (IsWindowVisible(window))
+        {
+            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    });
+    const int result = form.ShowModal();
+    driver.join();
+    return result;
+}
+
+void postClick(HWND button)
+{
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+void sendClick(HWND button)
+{
+    SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+HWND focusOf(DWORD threadId)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : nullptr;
+}
+
+namespace
+{
+
+void sendKey(WORD virtualKey, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+} // namespace
+
+void pressKey(WORD virtualKey, bool shift)
+{
+    if (shift)
+    {
+        sendKey(VK_SHIFT, false);
+    }
+    sendKey(virtualKey, false);
+    sendKey(virtualKey, true);
+    if (shift)
+    {
+        sendKey(VK_SHIFT, true);
+    }
+}
+
+void typeText(const std::string& text)
+{
+    for (char c : text)
+    {
+        const SHORT key = VkKeyScanA(c);
+        pressKey(static_cast<WORD>(LOBYTE(key)), (HIBYTE(key) & 1) != 0);
+    }
+}
+
+HWND createTopLevelWindow(const char* caption, bool visible, bool enabled)
+{
+    HWND window = CreateWindowExA(0, "STATIC", caption, WS_OVERLAPPEDWINDOW | (enabled ? 0 : WS_DISABLED), 10,
+                                  10, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (visible)
+    {
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    }
+    return window;
+}
+
+std::string helperPath(const std::string& program)
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory(path, length);
+    directory.resize(directory.find_last_of("\\/") + 1);
+    return directory + program;
+}
+
+ProcessResult runHelper(const std::string& program, const std::string& arguments)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+    {
+        throw std::runtime_error("CreatePipe failed");
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::string commandLine = "\"" + helperPath(program) + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started)
+    {
+        CloseHandle(readEnd);
+        throw std::runtime_error("cannot start " + program);
+    }
+    ProcessResult result{1, {}};
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    {
+        result.output.append(buffer, read);
+    }
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, 10000);
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+} // namespace pellwick::testing

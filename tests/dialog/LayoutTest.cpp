@@ -1,0 +1,278 @@
+// The dialog as laid out on this screen: every control's class, caption, rectangle, tab order
+// and style. At 96 dots per inch the rectangles are the designed ones; at another resolution
+// (tests/dialog/Layout120Dpi.sh runs this at 120) the font and every position and size are
+// scaled. PELLWICK_EXPECTED_DPI, when set, is the resolution the screen must have.
+#include "DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace pellwick;
+using namespace pellwick::testing;
+
+namespace
+{
+
+struct ControlRow
+{
+    const char* name;
+    const char* className;
+    const char* caption;
+    RECT designed; // left, top, right, bottom at 96 dots per inch
+    int tabOrder;  // -1: no tab stop
+    DWORD styleSet;
+    DWORD styleClear;
+    DWORD exStyleSet;
+};
+
+constexpr DWORD kMemoSet = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN;
+// No horizontal scrolling: lines wrap at the box's width.
+constexpr DWORD kMemoClear = WS_HSCROLL | ES_AUTOHSCROLL | ES_READONLY;
+
+const ControlRow kRows[] = {
+    {"Label1", "Static", "Post Header:", {8, 16, 8 + 62, 16 + 13}, -1, WS_CHILD | WS_VISIBLE, WS_TABSTOP, 0},
+    {"mmoHeader",
+     "Edit",
+     "These are the discs I have for sale/trade:\r\n\r\n",
+     {80, 8, 80 + 465, 8 + 57},
+     0,
+     kMemoSet,
+     kMemoClear,
+     WS_EX_CLIENTEDGE},
+    {"Label2", "Static", "Post Footer:", {8, 80, 8 + 57, 80 + 13}, -1, WS_CHILD | WS_VISIBLE, WS_TABSTOP, 0},
+    {"mmoFooter", "Edit", "", {80, 72, 80 + 465, 72 + 57}, 1, kMemoSet, kMemoClear, WS_EX_CLIENTEDGE},
+    {"btnCopyToClipboard",
+     "Button",
+     "Copy to Clipboard",
+     {424, 136, 424 + 123, 136 + 25},
+     2,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+     0,
+     0},
+    {"Button1",
+     "Button",
+     "Button1",
+     {24, 136, 24 + 75, 136 + 25},
+     3,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+     0,
+     0},
+};
+
+struct Screen
+{
+    int pixelsPerInch;
+    int fontHeight;
+    int multiplier; // text height of "0" in the scaled font
+    int divisor;
+};
+
+Screen thisScreen()
+{
+    HDC dc = GetDC(nullptr);
+    Screen screen{GetDeviceCaps(dc, LOGPIXELSY), -11, 1, 1};
+    if (screen.pixelsPerInch != 96)
+    {
+        screen.fontHeight = MulDiv(-11, screen.pixelsPerInch, 96);
+        HFONT font = CreateFontA(screen.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                 "MS Sans Serif");
+        HGDIOBJ previous = SelectObject(dc, font);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, "0", 1, &size);
+        SelectObject(dc, previous);
+        DeleteObject(font);
+        screen.multiplier = size.cy;
+        screen.divisor = 13;
+    }
+    ReleaseDC(nullptr, dc);
+    return screen;
+}
+
+int scaled(const Screen& screen, int designed)
+{
+    return MulDiv(designed, screen.multiplier, screen.divisor);
+}
+
+RECT rectInParent(HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+LOGFONTA fontOf(HWND window)
+{
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font;
+}
+
+class Layout : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        // Values of another type leave the boxes with their initial texts.
+        deleteSettings();
+        writeSettingsValue(kHeaderValue, REG_DWORD, std::string(4, '\1'));
+        writeSettingsValue(kFooterValue, REG_DWORD, std::string(4, '\1'));
+        screen = thisScreen();
+        if (const char* expected = std::getenv("PELLWICK_EXPECTED_DPI"))
+        {
+            ASSERT_EQ(std::atoi(expected), screen.pixelsPerInch)
+                << "the screen's resolution did not take effect";
+            ASSERT_NE(13, screen.multiplier) << "at this resolution the font should have grown";
+        }
+    }
+    void TearDown() override
+    {
+        deleteSettings();
+    }
+
+    Screen screen{};
+};
+
+TEST_F(Layout, FormMatchesItsDefinition)
+{
+    TfrmMain form;
+    HWND window = form.handle();
+    ASSERT_NE(nullptr, window);
+    EXPECT_FALSE(IsWindowVisible(window)) << "created hidden";
+    EXPECT_EQ(nullptr, GetWindow(window, GW_OWNER)) << "no owner";
+    EXPECT_EQ("Pellwick", windowText(window));
+
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    EXPECT_EQ(WS_CAPTION | WS_SYSMENU | WS_POPUP, style & (WS_CAPTION | WS_SYSMENU | WS_POPUP));
+    EXPECT_EQ(0, style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CHILD))
+        << "fixed, system menu only";
+    EXPECT_EQ(WS_EX_DLGMODALFRAME, exStyle & WS_EX_DLGMODALFRAME) << "dialog border";
+    EXPECT_EQ(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1), GetClassLongPtrA(window, GCLP_HBRBACKGROUND));
+
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(485, frame.left) << "placed where designed";
+    EXPECT_EQ(206, frame.top);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(scaled(screen, 554), client.right);
+    EXPECT_EQ(scaled(screen, 167), client.bottom);
+
+    // Move and Close: the commands a fixed dialog can carry out.
+    HMENU menu = GetSystemMenu(window, FALSE);
+    EXPECT_NE(-1, static_cast<int>(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND)));
+    EXPECT_EQ(-1, static_cast<int>(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND)));
+    EXPECT_EQ(-1, static_cast<int>(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND)));
+}
+
+TEST_F(Layout, ControlsMatchTheirDefinition)
+{
+    TfrmMain form;
+    const HWND fields[] = {form.Label1,    form.mmoHeader,          form.Label2,
+                           form.mmoFooter, form.btnCopyToClipboard, form.Button1};
+    std::vector<HWND> tabStops(4, nullptr);
+    for (size_t i = 0; i < std::size(kRows); ++i)
+    {
+        const ControlRow& row = kRows[i];
+        SCOPED_TRACE(row.name);
+        HWND control = form.control(row.name);
+        ASSERT_NE(nullptr, control);
+        EXPECT_EQ(fields[i], control) << "the field of that name";
+        EXPECT_EQ(form.handle(), GetParent(control));
+
+        char className[32] = {};
+        GetClassNameA(control, className, sizeof className);
+        EXPECT_STRCASEEQ(row.className, className);
+        EXPECT_EQ(row.caption, windowText(control));
+
+        const RECT rect = rectInParent(control);
+        EXPECT_EQ(scaled(screen, row.designed.left), rect.left);
+        EXPECT_EQ(scaled(screen, row.designed.top), rect.top);
+        EXPECT_EQ(scaled(screen, row.designed.right - row.designed.left), rect.right - rect.left);
+        EXPECT_EQ(scaled(screen, row.designed.bottom - row.designed.top), rect.bottom - rect.top);
+
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+        EXPECT_EQ(row.styleSet, style & row.styleSet);
+        EXPECT_EQ(0u, style & row.styleClear);
+        EXPECT_EQ(row.exStyleSet, static_cast<DWORD>(GetWindowLongA(control, GWL_EXSTYLE)) & row.exStyleSet);
+        if (std::strcmp(row.className, "Button") == 0)
+        {
+            EXPECT_EQ(static_cast<DWORD>(BS_PUSHBUTTON), style & BS_TYPEMASK) << "not a default button";
+        }
+        if (std::strcmp(row.className, "Static") == 0)
+        {
+            EXPECT_EQ(static_cast<DWORD>(SS_LEFTNOWORDWRAP), style & SS_TYPEMASK) << "one line";
+        }
+
+        // The dialog manager's Enter and Escape (IDOK, IDCANCEL) must find no control.
+        const int id = GetDlgCtrlID(control);
+        EXPECT_NE(IDOK, id);
+        EXPECT_NE(IDCANCEL, id);
+
+        const LOGFONTA font = fontOf(control);
+        EXPECT_STREQ("MS Sans Serif", font.lfFaceName);
+        EXPECT_EQ(screen.fontHeight, font.lfHeight);
+
+        if (row.tabOrder >= 0)
+        {
+            tabStops[static_cast<size_t>(row.tabOrder)] = control;
+        }
+    }
+
+    // Tab order: the dialog manager's walk from the start visits the tab stops in order and
+    // comes round again.
+    HWND current = GetNextDlgTabItem(form.handle(), nullptr, FALSE);
+    for (size_t order = 0; order < tabStops.size(); ++order)
+    {
+        EXPECT_EQ(tabStops[order], current) << "tab order " << order;
+        current = GetNextDlgTabItem(form.handle(), current, FALSE);
+    }
+    EXPECT_EQ(tabStops[0], current) << "after the last tab stop comes the first";
+}
+
+TEST_F(Layout, MemosWrapAtTheirWidthWithoutAddingCharacters)
+{
+    TfrmMain form;
+    const std::string longLine(400, 'x');
+    for (HWND memo : {form.mmoHeader, form.mmoFooter})
+    {
+        SetWindowTextA(memo, (longLine + " " + longLine).c_str());
+        EXPECT_GT(SendMessageA(memo, EM_GETLINECOUNT, 0, 0), 2) << "wrapped";
+        EXPECT_EQ(longLine + " " + longLine, windowText(memo));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+bool classRegistered()
+{
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    // The test program holds the code, so the class is registered for it.
+    return GetClassInfoExA(GetModuleHandleA(nullptr), "Pellwick.TfrmMain", &info) != FALSE;
+}
+
+TEST(WindowClass, RegisteredForTheCodesModuleWhileADialogLives)
+{
+    ASSERT_FALSE(classRegistered());
+    {
+        TfrmMain first;
+        EXPECT_TRUE(classRegistered());
+        {
+            TfrmMain second;
+            EXPECT_NE(first.handle(), second.handle());
+        }
+        EXPECT_TRUE(classRegistered()) << "still in use by the first dialog";
+    }
+    EXPECT_FALSE(classRegistered()) << "unregistered with the last dialog, as a DLL's classes outlive it";
+    deleteSettings();
+}
+
+} // namespace

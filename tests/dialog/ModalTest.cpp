@@ -1,0 +1,185 @@
+// Modal showing: which windows are disabled while the dialog is up, how it closes, and the
+// keyboard (real input): Tab, Enter and Escape.
+#include "DialogTestSupport.h"
+
+#include "testing/HostDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace pellwick;
+using namespace pellwick::testing;
+using Microsoft::WRL::ComPtr;
+
+namespace
+{
+
+class Modal : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        deleteSettings();
+        host = HostDouble::create();
+    }
+    void TearDown() override
+    {
+        deleteSettings();
+    }
+
+    ComPtr<HostDouble> host;
+};
+
+enum class CloseBy
+{
+    Copy,
+    CloseBox,
+};
+
+struct CloseRow
+{
+    const char* name;
+    CloseBy closeBy;
+};
+
+TEST_F(Modal, OtherWindowsOfTheThreadDisabledExactlyWhileShown)
+{
+    const CloseRow rows[] = {{"closed by the copy", CloseBy::Copy},
+                             {"closed by the close box", CloseBy::CloseBox}};
+    for (const CloseRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HWND hostWindow = createTopLevelWindow("host", true, true);
+        HWND hidden = createTopLevelWindow("hidden", false, true);
+        HWND disabled = createTopLevelWindow("disabled", true, false);
+        // A thread's windows live as long as the thread.
+        std::atomic<HWND> otherThreadWindow{nullptr};
+        std::atomic<bool> done{false};
+        std::thread otherThread([&] {
+            otherThreadWindow = createTopLevelWindow("other thread", true, true);
+            waitUntil([&] { return done.load(); }, 60000);
+            DestroyWindow(otherThreadWindow);
+        });
+        ASSERT_TRUE(waitUntil([&] { return otherThreadWindow.load() != nullptr; }));
+
+        MessageBoxWatcher boxes;
+        {
+            TfrmMain form;
+            form.setHost(host);
+            const int result = showModalDriven(form, [&] {
+                EXPECT_FALSE(IsWindowEnabled(hostWindow)) << "the host's window is disabled";
+                EXPECT_TRUE(IsWindowEnabled(form.handle()));
+                EXPECT_TRUE(IsWindowEnabled(hidden)) << "a hidden window is left alone";
+                EXPECT_FALSE(IsWindowEnabled(disabled));
+                EXPECT_TRUE(IsWindowEnabled(otherThreadWindow)) << "another thread's window is left alone";
+                if (row.closeBy == CloseBy::Copy)
+                {
+                    sendClick(form.btnCopyToClipboard);
+                }
+                else
+                {
+                    PostMessageA(form.handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                }
+                EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(form.handle()); }));
+            });
+            EXPECT_EQ(IDCANCEL, result);
+            EXPECT_TRUE(IsWindowEnabled(hostWindow)) << "enabled again";
+            EXPECT_FALSE(IsWindowEnabled(disabled)) << "disabled before, so disabled after";
+            EXPECT_TRUE(IsWindowEnabled(hidden));
+            EXPECT_TRUE(IsWindowEnabled(otherThreadWindow));
+        }
+        EXPECT_TRUE(boxes.boxes().empty());
+        DestroyWindow(hostWindow);
+        DestroyWindow(hidden);
+        DestroyWindow(disabled);
+        done = true;
+        otherThread.join();
+    }
+}
+
+TEST_F(Modal, ErrorBoxIsModalToTheDialog)
+{
+    HWND hostWindow = createTopLevelWindow("host", true, true);
+    host->failOn(HostDouble::Op::MenuItemByCaption, E_FAIL, L"Busy");
+    MessageBoxWatcher boxes;
+    boxes.setPaused(true);
+    {
+        TfrmMain form;
+        form.setHost(host);
+        showModalDriven(form, [&] {
+            postClick(form.Button1);
+            ASSERT_TRUE(
+                waitUntil([&] { return findMessageBox(GetWindowThreadProcessId(form.handle(), nullptr)); }));
+            EXPECT_FALSE(IsWindowEnabled(form.handle())) << "the box disables the dialog";
+            EXPECT_FALSE(IsWindowEnabled(hostWindow));
+            boxes.setPaused(false);
+            ASSERT_TRUE(boxes.waitForBoxes(1));
+            EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(form.handle()) != FALSE; }));
+            EXPECT_FALSE(IsWindowEnabled(hostWindow)) << "still modal to the dialog";
+        });
+    }
+    EXPECT_TRUE(IsWindowEnabled(hostWindow));
+    DestroyWindow(hostWindow);
+}
+
+TEST_F(Modal, QuitMessageEndsTheLoopAndIsPostedAgain)
+{
+    TfrmMain form;
+    const DWORD thread = GetCurrentThreadId();
+    const int result = showModalDriven(form, [&] { PostThreadMessageA(thread, WM_QUIT, 7, 0); });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_FALSE(IsWindowVisible(form.handle()));
+    MSG message{};
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "for the outer loop";
+    EXPECT_EQ(7u, message.wParam);
+}
+
+TEST_F(Modal, KeyboardTabEnterAndEscape)
+{
+    writeSettingsValue(kHeaderValue, REG_SZ, sz(""));
+    MessageBoxWatcher boxes;
+    TfrmMain form;
+    form.setHost(host);
+    const DWORD thread = GetCurrentThreadId();
+    std::string headerTyped;
+    showModalDriven(form, [&] {
+        ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == form.handle(); }))
+            << "the dialog is active";
+        ASSERT_TRUE(waitUntil([&] { return focusOf(thread) == form.mmoHeader; }))
+            << "focus starts in the header";
+
+        // Enter is a new line inside the box; Escape does nothing.
+        typeText("ab");
+        pressKey(VK_RETURN);
+        typeText("c");
+        pressKey(VK_ESCAPE);
+        typeText("d");
+        EXPECT_TRUE(waitUntil([&] { return windowText(form.mmoHeader) == "ab\r\ncd"; }))
+            << windowText(form.mmoHeader);
+        EXPECT_TRUE(IsWindowVisible(form.handle())) << "Escape in a box does not close the dialog";
+
+        // Tab goes round the controls in tab order, Shift+Tab back.
+        const HWND order[] = {form.mmoFooter, form.btnCopyToClipboard, form.Button1, form.mmoHeader};
+        for (HWND next : order)
+        {
+            pressKey(VK_TAB);
+            EXPECT_TRUE(waitUntil([&] { return focusOf(thread) == next; })) << "Tab to " << windowText(next);
+        }
+        pressKey(VK_TAB, true);
+        EXPECT_TRUE(waitUntil([&] { return focusOf(thread) == form.Button1; })) << "Shift+Tab";
+
+        // On a button: Escape does nothing, Enter presses it.
+        pressKey(VK_ESCAPE);
+        pressKey(VK_RETURN);
+        EXPECT_TRUE(waitUntil([&] { return host->callCount(HostDouble::Op::MenuItemByCaption) == 1; }));
+        EXPECT_TRUE(IsWindowVisible(form.handle())) << "Escape on a button does not close the dialog";
+        headerTyped = windowText(form.mmoHeader);
+    });
+    EXPECT_EQ("ab\r\ncd", headerTyped);
+    EXPECT_EQ(1u, host->callCount(HostDouble::Op::MenuItemByCaption));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+} // namespace

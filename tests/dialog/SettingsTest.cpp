@@ -1,0 +1,193 @@
+// Header and footer in the registry: what the dialog shows after creation for each stored
+// state, and what it stores when destroyed.
+#include "DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellwick;
+using namespace pellwick::testing;
+
+namespace
+{
+
+const std::string kInitialHeader = "These are the discs I have for sale/trade:\r\n\r\n";
+
+struct StoredSetting
+{
+    DWORD type;
+    std::string bytes;
+};
+
+struct SettingsRow
+{
+    const char* name;
+    std::optional<StoredSetting> header; // nullopt: no such value
+    std::optional<StoredSetting> footer;
+    std::string shownHeader;
+    std::string shownFooter;
+};
+
+const SettingsRow kRows[] = {
+    {"first use: no values, so both boxes empty (not the initial header)", std::nullopt, std::nullopt, "",
+     ""},
+    {"stored values restored, a header of several lines with its CR LFs",
+     StoredSetting{REG_SZ, sz("Selling:\r\n\r\nAll region 1.\r\n")},
+     StoredSetting{REG_SZ, sz("PM me.\r\nThanks")}, "Selling:\r\n\r\nAll region 1.\r\n", "PM me.\r\nThanks"},
+    {"an expandable string is not expanded", StoredSetting{REG_EXPAND_SZ, sz("%WINDIR% header")},
+     StoredSetting{REG_EXPAND_SZ, sz("%PATH%")}, "%WINDIR% header", "%PATH%"},
+    {"text ends at the first null", StoredSetting{REG_SZ, std::string("Head\0er", 7) + '\0'},
+     StoredSetting{REG_SZ, std::string("\0hidden", 7) + '\0'}, "Head", ""},
+    {"data without a terminating null", StoredSetting{REG_SZ, "no null"}, StoredSetting{REG_SZ, "F"},
+     "no null", "F"},
+    {"empty string values", StoredSetting{REG_SZ, sz("")}, StoredSetting{REG_SZ, ""}, "", ""},
+    {"another type with data keeps the box's text; the other value is read all the same",
+     StoredSetting{REG_DWORD, std::string("\x01\x02\x03\x04", 4)}, StoredSetting{REG_SZ, sz("Footer text")},
+     kInitialHeader, "Footer text"},
+    {"binary and multi-string values are other types", StoredSetting{REG_BINARY, "abc"},
+     StoredSetting{REG_MULTI_SZ, std::string("a\0b\0\0", 5)}, kInitialHeader, ""},
+    {"another type without data empties the box", StoredSetting{REG_BINARY, ""}, StoredSetting{REG_DWORD, ""},
+     "", ""},
+};
+
+class Settings : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        deleteSettings();
+    }
+    void TearDown() override
+    {
+        deleteSettings();
+    }
+};
+
+void expectStoredSz(const char* name, const std::string& text)
+{
+    const auto stored = readSettingsValue(name);
+    ASSERT_TRUE(stored.has_value()) << name << " not stored";
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), stored->type) << name;
+    EXPECT_EQ(sz(text), stored->bytes) << name << ": the text and its terminating null";
+}
+
+TEST_F(Settings, ReadOnCreationAndWrittenOnDestruction)
+{
+    for (const SettingsRow& row : kRows)
+    {
+        SCOPED_TRACE(row.name);
+        deleteSettings();
+        if (row.header)
+        {
+            writeSettingsValue(kHeaderValue, row.header->type, row.header->bytes);
+        }
+        if (row.footer)
+        {
+            writeSettingsValue(kFooterValue, row.footer->type, row.footer->bytes);
+        }
+        MessageBoxWatcher boxes;
+        {
+            TfrmMain form;
+            EXPECT_EQ(row.shownHeader, windowText(form.mmoHeader));
+            EXPECT_EQ(row.shownFooter, windowText(form.mmoFooter));
+        }
+        EXPECT_TRUE(boxes.boxes().empty()) << "no error shown";
+        // Destruction stores what the boxes held, as strings, whatever was there before.
+        expectStoredSz(kHeaderValue, row.shownHeader);
+        expectStoredSz(kFooterValue, row.shownFooter);
+    }
+}
+
+TEST_F(Settings, KeyCreatedWhenMissingAndNothingElseStored)
+{
+    {
+        TfrmMain form;
+    }
+    UniqueHkey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()));
+    DWORD values = 0;
+    DWORD subkeys = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
+                                              nullptr, &values, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(2u, values) << "Header and Footer only";
+    EXPECT_EQ(0u, subkeys);
+}
+
+TEST_F(Settings, EditsAreStoredWhenClosedWithTheCloseBox)
+{
+    writeSettingsValue(kHeaderValue, REG_SZ, sz("old header"));
+    writeSettingsValue(kFooterValue, REG_SZ, sz("old footer"));
+    setClipboardText("clipboard before");
+    {
+        TfrmMain form;
+        const int result = showModalDriven(form, [&] {
+            SetWindowTextA(form.mmoHeader, "new header\r\nsecond line");
+            SetWindowTextA(form.mmoFooter, "new footer");
+            PostMessageA(form.handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(form.handle()); }));
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_TRUE(IsWindow(form.handle())) << "closing hides; the owner destroys";
+    }
+    expectStoredSz(kHeaderValue, "new header\r\nsecond line");
+    expectStoredSz(kFooterValue, "new footer");
+    EXPECT_EQ("clipboard before", readClipboardFromOtherProcess().text) << "the close box copies nothing";
+
+    // The next use shows them again.
+    TfrmMain next;
+    EXPECT_EQ("new header\r\nsecond line", windowText(next.mmoHeader));
+    EXPECT_EQ("new footer", windowText(next.mmoFooter));
+}
+
+// A key that can be neither opened nor created: HKEY_CURRENT_USER is redirected, for this
+// process, to a volatile key, below which no lasting key can be created.
+class UnusableKey : public Settings
+{
+  protected:
+    void SetUp() override
+    {
+        Settings::SetUp();
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRedirect);
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, kRedirect, 0, nullptr, REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, redirect_.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CURRENT_USER, redirect_.get()));
+        UniqueHkey probe;
+        ASSERT_NE(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_READ | KEY_WRITE, nullptr, probe.put(), nullptr))
+            << "the settings key must not be creatable here";
+    }
+    void TearDown() override
+    {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        redirect_.reset();
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRedirect);
+        Settings::TearDown();
+    }
+
+    static constexpr char kRedirect[] = "Software\\Pellwick Tests\\Volatile Root";
+    UniqueHkey redirect_;
+};
+
+TEST_F(UnusableKey, BoxesEmptyAndTheWriteFailureReported)
+{
+    MessageBoxWatcher boxes;
+    HWND window = nullptr;
+    {
+        TfrmMain form;
+        window = form.handle();
+        EXPECT_EQ("", windowText(form.mmoHeader));
+        EXPECT_EQ("", windowText(form.mmoFooter));
+        EXPECT_TRUE(boxes.boxes().empty()) << "reading reports nothing";
+        SetWindowTextA(form.mmoHeader, "typed");
+    }
+    EXPECT_FALSE(IsWindow(window)) << "destroyed all the same";
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(1u, seen.size()) << "a failed Header leaves Footer unwritten, so one report";
+    EXPECT_EQ("Failed to set data for 'Header'", seen[0].text);
+    EXPECT_EQ("Pellwick", seen[0].caption);
+    EXPECT_TRUE(seen[0].stopIcon);
+}
+
+} // namespace

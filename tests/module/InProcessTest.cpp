@@ -1,0 +1,521 @@
+// Pellwick.dll in this process, through DllGetClassObject, driven by the host double.
+#include "ModuleUnderTest.h"
+#include "UiDriver.h"
+
+#include "host/PluginInterface.h"
+#include "testing/HostDouble.h"
+#include "win/UniqueBstr.h"
+#include "win/UniqueVariant.h"
+
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Microsoft::WRL::ComPtr;
+using moduletest::LoadedModule;
+using moduletest::UiDriver;
+using pellwick::UniqueBstr;
+using pellwick::UniqueVariant;
+using pellwick::testing::HostDouble;
+using Op = HostDouble::Op;
+
+BSTR const kBstrSentinel = reinterpret_cast<BSTR>(0xdeadbeef);
+void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
+
+ULONG refCount(IUnknown* unknown)
+{
+    unknown->AddRef();
+    return unknown->Release();
+}
+
+class InProcess : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        module_ = std::make_unique<LoadedModule>(moduletest::dllPath());
+    }
+    static void TearDownTestSuite()
+    {
+        module_.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(module_->handle, nullptr);
+        ASSERT_EQ(module_->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory_)), S_OK);
+        ASSERT_EQ(factory_->CreateInstance(nullptr, IID_PPV_ARGS(&plugin_)), S_OK);
+        host_ = HostDouble::create();
+        // Profiles for the IDs the rows flag; their blocks show the order on the clipboard.
+        for (const wchar_t* id : {L"ID1", L"ID2", L"ID3", L"1", L"2", L"3", L"1.5", L"0.25"})
+        {
+            host_->addProfile(id, {.title = std::wstring(L"Title ") + id});
+        }
+    }
+
+    void TearDown() override
+    {
+        plugin_.Reset();
+        factory_.Reset();
+        if (host_)
+        {
+            EXPECT_EQ(host_->unexpectedCalls(), 0u);
+            EXPECT_EQ(host_->liveProfiles(), 0);
+            EXPECT_EQ(host_->refCount(), 1u) << "the plug-in released the host with its last reference";
+        }
+    }
+
+    // Loads the plug-in with the double and forgets the calls that made.
+    void load()
+    {
+        ASSERT_EQ(plugin_->Load(host_.Get()), S_OK);
+        host_->clearCalls();
+    }
+
+    HRESULT menuEvent(const std::function<void(VARIANT&)>& data, LONG type = 100)
+    {
+        UniqueVariant value;
+        data(value.get());
+        return plugin_->HandleEvent(type, value.get());
+    }
+
+    static std::unique_ptr<LoadedModule> module_;
+    ComPtr<IClassFactory> factory_;
+    ComPtr<IKelvadonPlugin> plugin_;
+    ComPtr<HostDouble> host_;
+};
+
+std::unique_ptr<LoadedModule> InProcess::module_;
+
+void itemOne(VARIANT& v)
+{
+    v.vt = VT_I4;
+    v.lVal = 1;
+}
+
+// The description, source and interface of the thread's error information, taken once.
+struct ErrorInfo
+{
+    std::wstring description = L"(none)";
+    std::wstring source;
+    GUID guid = GUID_NULL;
+};
+ErrorInfo takeErrorInfo()
+{
+    ErrorInfo result;
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK)
+    {
+        return result;
+    }
+    UniqueBstr description;
+    UniqueBstr source;
+    info->GetDescription(description.put());
+    info->GetSource(source.put());
+    info->GetGUID(&result.guid);
+    result.description = description.view();
+    result.source = source.view();
+    return result;
+}
+
+TEST_F(InProcess, DescribesThePlugin)
+{
+    ComPtr<IKelvadonPluginInfo> info;
+    ASSERT_EQ(plugin_.As(&info), S_OK);
+    struct Row
+    {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IKelvadonPluginInfo::*method)(BSTR*);
+        const wchar_t* expected;
+    } rows[] = {
+        {"GetName", &IKelvadonPluginInfo::GetName, L"Pellwick"},
+        {"GetDescription", &IKelvadonPluginInfo::GetDescription,
+         L"<P>Generates content for a Brackmoor forum posting at www.quorbeck.com.</P>"
+         L"<P>Flag one or more profiles and select Collection->Flagged->Pellwick.</P>"},
+        {"GetAuthor", &IKelvadonPluginInfo::GetAuthor, L"Quorbeck Software, Inc."},
+        {"GetWebSite", &IKelvadonPluginInfo::GetWebSite, L"https://www.quorbeck.com/"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        BSTR text = kBstrSentinel; // an out parameter: never freed, only overwritten
+        ASSERT_EQ((info.Get()->*row.method)(&text), S_OK);
+        UniqueBstr owned(text);
+        EXPECT_EQ(owned.view(), row.expected);
+        EXPECT_EQ(SysStringLen(text), wcslen(row.expected));
+        EXPECT_EQ((info.Get()->*row.method)(nullptr), E_UNEXPECTED);
+    }
+    LONG value = 0x0deadbee;
+    EXPECT_EQ(info->GetInfoValueA(&value), S_OK);
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(info->GetInfoValueB(&value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(info->GetInfoValueC(&value), S_OK);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(info->GetInfoValueB(nullptr), E_UNEXPECTED);
+    host_.Reset(); // never handed over
+}
+
+TEST_F(InProcess, LoadSetsTheLevelAndAddsTheMenuItem)
+{
+    host_->onAddMenuItem([](const pellwick::testing::MenuItemArgs&) { return std::wstring(L"unused text"); });
+    EXPECT_EQ(plugin_->Load(host_.Get()), S_OK);
+    const std::vector<std::string> expected = {
+        "SetPluginLevel(300)",
+        "AddMenuItem(0,0,&Collection\\&Flagged,Pellwick,1,Contribute...,117,24576,-1)",
+    };
+    EXPECT_EQ(host_->calls(), expected);
+    EXPECT_EQ(host_->refCount(), 2u);
+    EXPECT_EQ(plugin_->Unload(), S_OK);
+    EXPECT_EQ(host_->refCount(), 2u) << "Unload keeps the host";
+}
+
+TEST_F(InProcess, LoadStopsAtAFailingLevelWithTheHostsResult)
+{
+    constexpr HRESULT kRefused = static_cast<HRESULT>(0x8004AB01);
+    host_->failOn(Op::SetPluginLevel, kRefused, L"Level refused.");
+    EXPECT_EQ(plugin_->Load(host_.Get()), kRefused);
+    const ErrorInfo error = takeErrorInfo();
+    EXPECT_EQ(error.description, L"Level refused");
+    EXPECT_EQ(error.source, L"Pellwick.HelloWorld");
+    EXPECT_EQ(error.guid, IID_IUnknown);
+    EXPECT_EQ(host_->calls(), std::vector<std::string>{"SetPluginLevel(300)"});
+    EXPECT_EQ(host_->refCount(), 2u) << "the host stays set";
+}
+
+TEST_F(InProcess, MenuEventDataDecidesWhetherTheCommandRuns)
+{
+    load();
+    struct Row
+    {
+        const char* name;
+        LONG type;
+        std::function<void(VARIANT&)> data;
+        bool runs;
+        HRESULT expected;
+    } rows[] = {
+        {"100 with 1", 100, &itemOne, true, S_OK},
+        {"100 with 2", 100, [](VARIANT& v) { v.vt = VT_I4, v.lVal = 2; }, false, S_OK},
+        {"101 with 1", 101, &itemOne, false, S_OK},
+        {"0 with 1", 0, &itemOne, false, S_OK},
+        {"100 with I2 1", 100, [](VARIANT& v) { v.vt = VT_I2, v.iVal = 1; }, true, S_OK},
+        {"100 with text 1", 100, [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"1"); }, true,
+         S_OK},
+        {"100 with real 1.5", 100, [](VARIANT& v) { v.vt = VT_R8, v.dblVal = 1.5; }, false, S_OK},
+        {"100 with real 0.5", 100, [](VARIANT& v) { v.vt = VT_R8, v.dblVal = 0.5; }, false, S_OK},
+        {"100 with real 1.4", 100, [](VARIANT& v) { v.vt = VT_R8, v.dblVal = 1.4; }, true, S_OK},
+        {"100 with single 0.6", 100, [](VARIANT& v) { v.vt = VT_R4, v.fltVal = 0.6f; }, true, S_OK},
+        {"100 with currency 1", 100, [](VARIANT& v) { v.vt = VT_CY, v.cyVal.int64 = 10000; }, true, S_OK},
+        {"100 with currency 0.5", 100, [](VARIANT& v) { v.vt = VT_CY, v.cyVal.int64 = 5000; }, false, S_OK},
+        {"100 with currency 1.5", 100, [](VARIANT& v) { v.vt = VT_CY, v.cyVal.int64 = 15000; }, false, S_OK},
+        {"100 with Boolean true", 100, [](VARIANT& v) { v.vt = VT_BOOL, v.boolVal = VARIANT_TRUE; }, false,
+         S_OK},
+        {"100 with Null", 100, [](VARIANT& v) { v.vt = VT_NULL; }, false, E_UNEXPECTED},
+        {"100 with text x", 100, [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"x"); }, false,
+         E_UNEXPECTED},
+        {"5 with Null", 5, [](VARIANT& v) { v.vt = VT_NULL; }, false, S_OK},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host_->clearCalls();
+        UiDriver ui;
+        EXPECT_EQ(menuEvent(row.data, row.type), row.expected);
+        // With an empty flagged list a run is one question and the message box.
+        EXPECT_EQ(host_->calls().size(), row.runs ? 1u : 0u);
+        EXPECT_EQ(ui.seen().errorBoxes, row.runs ? 1 : 0);
+        if (row.expected == E_UNEXPECTED)
+        {
+            const ErrorInfo error = takeErrorInfo();
+            EXPECT_EQ(error.description, L"Invalid variant type conversion");
+            EXPECT_EQ(error.source, L"Pellwick.HelloWorld");
+        }
+    }
+}
+
+TEST_F(InProcess, AnEmptyListShowsTheMessageBoxOnly)
+{
+    load();
+    UiDriver ui;
+    EXPECT_EQ(menuEvent(&itemOne), S_OK);
+    EXPECT_EQ(host_->calls(), std::vector<std::string>{"GetFlaggedProfileIds"});
+    const moduletest::UiSeen& seen = ui.seen();
+    EXPECT_EQ(seen.errorBoxes, 1);
+    EXPECT_EQ(seen.errorBoxText, "There are no flagged profiles.");
+    EXPECT_EQ(seen.errorBoxButtons, 1);
+    EXPECT_TRUE(seen.errorBoxCentred);
+    EXPECT_TRUE(seen.hostDisabledByBox) << "task-modal";
+    EXPECT_TRUE(IsWindowEnabled(ui.hostWindow()));
+    EXPECT_EQ(seen.dialogs, 0);
+}
+
+// Flagged lists in the shapes a host might answer.
+SAFEARRAY* byRefArray = nullptr;
+
+void bstrArray(VARIANT& v, std::vector<const wchar_t*> ids)
+{
+    v.vt = VT_ARRAY | VT_VARIANT;
+    v.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(ids.size()));
+    for (LONG i = 0; i < static_cast<LONG>(ids.size()); ++i)
+    {
+        VARIANT element;
+        element.vt = VT_BSTR;
+        element.bstrVal = SysAllocString(ids[i]);
+        SafeArrayPutElement(v.parray, &i, &element);
+        VariantClear(&element);
+    }
+}
+
+template <class T> void typedArray(VARIANT& v, VARTYPE type, std::vector<T> values, LONG lowerBound = 0)
+{
+    v.vt = static_cast<VARTYPE>(VT_ARRAY | type);
+    v.parray = SafeArrayCreateVector(type, lowerBound, static_cast<ULONG>(values.size()));
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i)
+    {
+        LONG index = lowerBound + i;
+        SafeArrayPutElement(v.parray, &index, &values[i]);
+    }
+}
+
+// The picture tags on the clipboard, in order, joined by blanks.
+std::string postedIds(const std::string& post)
+{
+    std::string ids;
+    const std::string tag = "[DVDIMG UPC=\"";
+    for (size_t at = post.find(tag); at != std::string::npos; at = post.find(tag, at + 1))
+    {
+        const size_t start = at + tag.size();
+        if (!ids.empty())
+        {
+            ids += ' ';
+        }
+        ids += post.substr(start, post.find('"', start) - start);
+    }
+    return ids;
+}
+
+TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
+{
+    load();
+    struct Row
+    {
+        const char* name;
+        std::function<void(VARIANT&)> list;
+        HRESULT expected;
+        const wchar_t* error; // the description when it fails
+        int dialogs;          // shown
+        const char* posted;   // the IDs on the clipboard, or null when nothing is posted
+    } rows[] = {
+        {"three IDs",
+         [](VARIANT& v) {
+             bstrArray(v, {L"ID2", L"ID3", L"ID1"});
+         },
+         S_OK, nullptr, 1, "ID2 ID3 ID1"},
+        {"BSTR array from 1",
+         [](VARIANT& v) {
+             v.vt = VT_ARRAY | VT_BSTR;
+             v.parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
+             LONG index = 1;
+             BSTR id = SysAllocString(L"ID3");
+             SafeArrayPutElement(v.parray, &index, id);
+             index = 2;
+             SysFreeString(id);
+             id = SysAllocString(L"ID1");
+             SafeArrayPutElement(v.parray, &index, id);
+             SysFreeString(id);
+         },
+         S_OK, nullptr, 1, "ID3 ID1"},
+        {"integers",
+         [](VARIANT& v) {
+             typedArray<LONG>(v, VT_I4, {3, 1, 2});
+         },
+         S_OK, nullptr, 1, "3 1 2"},
+        {"reals",
+         [](VARIANT& v) {
+             typedArray<double>(v, VT_R8, {1.5, 0.25});
+         },
+         S_OK, nullptr, 1, "1.5 0.25"},
+        {"by reference",
+         [](VARIANT& v) {
+             UniqueVariant owner;
+             bstrArray(owner.get(), {L"ID1", L"ID2"});
+             SafeArrayCopy(owner.get().parray, &byRefArray);
+             v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+             v.pparray = &byRefArray;
+         },
+         S_OK, nullptr, 1, "ID1 ID2"},
+        {"a Null element",
+         [](VARIANT& v) {
+             bstrArray(v, {L"ID1", L"ID2"});
+             VARIANT null;
+             null.vt = VT_NULL;
+             LONG index = 1;
+             SafeArrayPutElement(v.parray, &index, &null);
+         },
+         E_UNEXPECTED, L"Invalid variant type conversion", 0, nullptr},
+        {"two dimensions",
+         [](VARIANT& v) {
+             SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+             v.vt = VT_ARRAY | VT_VARIANT;
+             v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+         },
+         E_UNEXPECTED, L"Variant array index out of bounds", 0, nullptr},
+        {"not an array", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"ID1"); }, E_UNEXPECTED,
+         L"Variant is not an array", 0, nullptr},
+        {"nothing", [](VARIANT& v) { v.vt = VT_EMPTY; }, E_UNEXPECTED, L"Variant is not an array", 0,
+         nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant list;
+        row.list(list.get());
+        host_->setFlagged(list.get());
+        host_->clearCalls();
+        host_->resetCallCounts();
+        moduletest::setClipboardText("before");
+        UiDriver ui;
+        EXPECT_EQ(menuEvent(&itemOne), row.expected);
+        EXPECT_EQ(ui.seen().errorBoxes, 0);
+        EXPECT_EQ(ui.seen().dialogs, row.dialogs);
+        if (row.dialogs > 0)
+        {
+            EXPECT_TRUE(ui.seen().hostDisabledByDialog);
+        }
+        EXPECT_EQ(FindWindowA(nullptr, "Pellwick"), nullptr) << "the dialog is destroyed";
+        if (row.posted != nullptr)
+        {
+            EXPECT_EQ(postedIds(moduletest::clipboardText()), row.posted);
+        }
+        else
+        {
+            EXPECT_EQ(moduletest::clipboardText(), "before");
+            EXPECT_EQ(takeErrorInfo().description, row.error);
+            EXPECT_EQ(host_->callCount(Op::GetProfile), 0u);
+        }
+        if (byRefArray != nullptr)
+        {
+            SafeArrayDestroy(byRefArray);
+            byRefArray = nullptr;
+        }
+    }
+}
+
+TEST_F(InProcess, HostFailuresComeBackAsTheHostsOwnResult)
+{
+    load();
+    constexpr HRESULT kLocked = static_cast<HRESULT>(0x8004AB02);
+    struct Row
+    {
+        const char* name;
+        unsigned failingCall; // of GetFlaggedProfileIds
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"first question", 1, {"GetFlaggedProfileIds"}},
+        {"second question", 2, {"GetFlaggedProfileIds", "GetFlaggedProfileIds"}},
+    };
+    host_->setFlaggedIds({L"ID1"});
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host_->clearFailures();
+        host_->resetCallCounts();
+        host_->clearCalls();
+        host_->failOn(Op::GetFlaggedProfileIds, kLocked, L"Catalogue locked.\r\n", row.failingCall);
+        UiDriver ui;
+        EXPECT_EQ(menuEvent(&itemOne), kLocked);
+        const ErrorInfo error = takeErrorInfo();
+        EXPECT_EQ(error.description, L"Catalogue locked");
+        EXPECT_EQ(error.source, L"Pellwick.HelloWorld");
+        EXPECT_EQ(error.guid, IID_IUnknown);
+        EXPECT_EQ(host_->calls(), row.calls);
+        EXPECT_EQ(ui.seen().dialogs, 0);
+    }
+}
+
+TEST_F(InProcess, TheCommandStillRunsAfterUnload)
+{
+    load();
+    host_->setFlaggedIds({L"ID1"});
+    EXPECT_EQ(plugin_->Unload(), S_OK);
+    moduletest::setClipboardText("before");
+    UiDriver ui;
+    EXPECT_EQ(menuEvent(&itemOne), S_OK);
+    EXPECT_EQ(ui.seen().dialogs, 1);
+    EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1");
+}
+
+TEST_F(InProcess, ClosingTheDialogPostsNothing)
+{
+    load();
+    host_->setFlaggedIds({L"ID1"});
+    moduletest::setClipboardText("before");
+    UiDriver ui(/*copy=*/false);
+    EXPECT_EQ(menuEvent(&itemOne), S_OK);
+    EXPECT_EQ(ui.seen().dialogs, 1);
+    EXPECT_EQ(moduletest::clipboardText(), "before");
+    EXPECT_EQ(host_->callCount(Op::GetProfile), 0u);
+}
+
+TEST(InProcessModule, HandsOutOnlyItsOwnClass)
+{
+    LoadedModule module(moduletest::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    void* result = kSentinel;
+    EXPECT_EQ(module.getClassObject(IID_IUnknown, IID_IClassFactory, &result), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(result, nullptr);
+    result = kSentinel;
+    EXPECT_EQ(module.getClassObject(moduletest::kClsid, IID_IDispatch, &result), E_NOINTERFACE);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(module.getClassObject(moduletest::kClsid, IID_IClassFactory, nullptr), E_POINTER);
+    ComPtr<IUnknown> unknown;
+    EXPECT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&unknown)), S_OK);
+}
+
+TEST(InProcessModule, CanUnloadOnlyWithoutObjectsFactoryReferencesOrLocks)
+{
+    LoadedModule module(moduletest::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    EXPECT_EQ(refCount(factory.Get()), 2u) << "the module's reference and ours";
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "the factory reference handed out";
+
+    ComPtr<IKelvadonPlugin> first;
+    ComPtr<IKelvadonPlugin> second;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&first)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&second)), S_OK);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    factory.Reset();
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "two objects and a lock";
+    first.Reset();
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "one object and a lock";
+    second.Reset();
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "a lock";
+
+    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+    factory.Reset();
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+
+    // Aggregation is offered for IUnknown only.
+    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    void* result = kSentinel;
+    EXPECT_EQ(factory->CreateInstance(factory.Get(), __uuidof(IKelvadonPlugin), &result),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "UiDriver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace moduletest
+{
+
+namespace
+{
+
+UiDriver* active = nullptr;
+UiSeen seenNow;
+bool copyInDialog = true;
+
+int countButtons(HWND parent)
+{
+    int count = 0;
+    for (HWND child = FindWindowExA(parent, nullptr, "Button", nullptr); child != nullptr;
+         child = FindWindowExA(parent, child, "Button", nullptr))
+    {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+UiDriver::UiDriver(bool copy)
+{
+    seenNow = UiSeen{};
+    copyInDialog = copy;
+    active = this;
+    // One window for the whole process: without a window manager Wine takes two seconds to
+    // destroy a visible top-level window.
+    static const HWND host =
+        CreateWindowExA(0, "STATIC", "Stand-in host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
+                        nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    host_ = host;
+    timer_ = SetTimer(nullptr, 0, 30, &UiDriver::tick);
+}
+
+UiDriver::~UiDriver()
+{
+    KillTimer(nullptr, timer_);
+    active = nullptr;
+}
+
+const UiSeen& UiDriver::seen() const noexcept
+{
+    return seenNow;
+}
+
+HWND UiDriver::hostWindow() const noexcept
+{
+    return host_;
+}
+
+void CALLBACK UiDriver::tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (active == nullptr)
+    {
+        return;
+    }
+    HWND box = FindWindowA("#32770", "Error");
+    if (box != nullptr && IsWindowVisible(box))
+    {
+        ++seenNow.errorBoxes;
+        char text[512] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        seenNow.errorBoxText = text;
+        seenNow.errorBoxButtons = countButtons(box);
+        RECT rect;
+        GetWindowRect(box, &rect);
+        const int dx = (rect.left + rect.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
+        const int dy = (rect.top + rect.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
+        seenNow.errorBoxCentred = std::abs(dx) <= 2 && std::abs(dy) <= 2;
+        seenNow.hostDisabledByBox = !IsWindowEnabled(active->host_);
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    HWND dialog = FindWindowA(nullptr, "Pellwick");
+    if (dialog != nullptr && IsWindowVisible(dialog) && IsWindowEnabled(dialog))
+    {
+        ++seenNow.dialogs;
+        seenNow.hostDisabledByDialog = !IsWindowEnabled(active->host_);
+        HWND copy = FindWindowExA(dialog, nullptr, "Button", "Copy to Clipboard");
+        if (copyInDialog && copy != nullptr)
+        {
+            SendMessageA(copy, BM_CLICK, 0, 0);
+        }
+        else
+        {
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
+}
+
+std::string clipboardText()
+{
+    std::string text = "(none)";
+    if (!OpenClipboard(nullptr))
+    {
+        return text;
+    }
+    if (HANDLE data = GetClipboardData(CF_TEXT))
+    {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data)))
+        {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void setClipboardText(const std::string& text)
+{
+    if (!OpenClipboard(nullptr))
+    {
+        return;
+    }
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (memory != nullptr)
+    {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_TEXT, memory) == nullptr)
+        {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+} // namespace moduletest

@@ -1,0 +1,48 @@
+// Drives the windows that the plug-in shows from inside their modal loops, through a thread timer.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace moduletest
+{
+
+// What the driver saw while one call ran.
+struct UiSeen
+{
+    int errorBoxes = 0;       // message boxes captioned "Error"
+    std::string errorBoxText; // the last one's text
+    int errorBoxButtons = 0;  // its push buttons
+    bool errorBoxCentred = false;
+    bool hostDisabledByBox = false;
+    int dialogs = 0; // posting dialogs shown
+    bool hostDisabledByDialog = false;
+};
+
+// While alive: a visible top-level window standing for the host's main window (one per
+// process), and a timer that answers every "Error" box with OK and every posting dialog by
+// clicking "Copy to Clipboard" (or its close box when `copy` is false).
+class UiDriver
+{
+  public:
+    explicit UiDriver(bool copy = true);
+    ~UiDriver();
+    UiDriver(const UiDriver&) = delete;
+    UiDriver& operator=(const UiDriver&) = delete;
+
+    const UiSeen& seen() const noexcept;
+    HWND hostWindow() const noexcept;
+
+  private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD);
+    HWND host_ = nullptr;
+    UINT_PTR timer_ = 0;
+};
+
+// The clipboard's 8-bit text, or "(none)".
+std::string clipboardText();
+// Puts `text` on the clipboard.
+void setClipboardText(const std::string& text);
+
+} // namespace moduletest

@@ -1,0 +1,226 @@
+// The host's flagged list: its shape and each element as text.
+#include "plugin/FlaggedList.h"
+
+#include "win/Error.h"
+#include "win/UniqueVariant.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using pellwick::FlaggedList;
+using pellwick::UniqueVariant;
+
+constexpr const char* kNotArray = "Variant is not an array";
+constexpr const char* kOutOfBounds = "Variant array index out of bounds";
+constexpr const char* kInvalid = "Invalid variant type conversion";
+
+// The message of the Error that `call` throws, or "(none)".
+std::string errorOf(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const pellwick::Error& error)
+    {
+        return error.message();
+    }
+    return "(none)";
+}
+
+// A one-dimensional VT_VARIANT array; `fill` sets element i.
+void variantArray(VARIANT& list, LONG lowerBound, std::vector<std::function<void(VARIANT&)>> fills)
+{
+    list.vt = VT_ARRAY | VT_VARIANT;
+    list.parray = SafeArrayCreateVector(VT_VARIANT, lowerBound, static_cast<ULONG>(fills.size()));
+    for (LONG i = 0; i < static_cast<LONG>(fills.size()); ++i)
+    {
+        UniqueVariant element;
+        fills[i](element.get());
+        LONG index = lowerBound + i;
+        SafeArrayPutElement(list.parray, &index, &element.get());
+    }
+}
+
+TEST(FlaggedList, RejectsWhatIsNoReadableArray)
+{
+    static SAFEARRAY* nullArray = nullptr;
+    struct Row
+    {
+        const char* name;
+        std::function<void(VARIANT&)> fill;
+        const char* error;
+    } rows[] = {
+        {"EMPTY", [](VARIANT& v) { v.vt = VT_EMPTY; }, kNotArray},
+        {"NULL", [](VARIANT& v) { v.vt = VT_NULL; }, kNotArray},
+        {"I4", [](VARIANT& v) { v.vt = VT_I4, v.lVal = 3; }, kNotArray},
+        {"BSTR", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"ID1"); }, kNotArray},
+        {"array without SAFEARRAY", [](VARIANT& v) { v.vt = VT_ARRAY | VT_VARIANT, v.parray = nullptr; },
+         kOutOfBounds},
+        {"by reference to no SAFEARRAY",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT, v.pparray = &nullArray; }, kOutOfBounds},
+        {"by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT, v.pparray = nullptr; }, kOutOfBounds},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant list;
+        row.fill(list.get());
+        EXPECT_EQ(errorOf([&] { FlaggedList{list.get()}; }), row.error);
+    }
+}
+
+TEST(FlaggedList, ReadsTheBoundsOfTheFirstDimension)
+{
+    UniqueVariant empty;
+    variantArray(empty.get(), 0, {});
+    EXPECT_TRUE(FlaggedList(empty.get()).empty());
+
+    UniqueVariant offset;
+    variantArray(offset.get(), 5, {[](VARIANT&) {}, [](VARIANT&) {}, [](VARIANT&) {}});
+    const FlaggedList list(offset.get());
+    EXPECT_FALSE(list.empty());
+    EXPECT_EQ(list.lowerBound(), 5);
+    EXPECT_EQ(list.upperBound(), 7);
+    EXPECT_EQ(errorOf([&] { list.elementText(4); }), kOutOfBounds);
+    EXPECT_EQ(errorOf([&] { list.elementText(8); }), kOutOfBounds);
+
+    // By reference: the host's array stays the host's.
+    SAFEARRAY* shared = offset.get().parray;
+    VARIANT byRef;
+    byRef.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+    byRef.pparray = &shared;
+    EXPECT_EQ(FlaggedList(byRef).upperBound(), 7);
+    EXPECT_EQ(FlaggedList(byRef).elementText(5), "");
+}
+
+TEST(FlaggedList, ConvertsVariantElementsToText)
+{
+    static BSTR byRefText = SysAllocString(L"by reference");
+    struct Row
+    {
+        const char* name;
+        std::function<void(VARIANT&)> fill;
+        const char* text; // null when `error` applies
+        const char* error;
+    } rows[] = {
+        {"BSTR", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"012345678901"); },
+         "012345678901", nullptr},
+        {"BSTR with quote", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"A\"1"); }, "A\"1",
+         nullptr},
+        {"BSTR outside ASCII", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"Caf\u00e9"); },
+         "Caf\xe9", nullptr},
+        {"empty BSTR", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = nullptr; }, "", nullptr},
+        {"I4", [](VARIANT& v) { v.vt = VT_I4, v.lVal = 42; }, "42", nullptr},
+        {"negative I2", [](VARIANT& v) { v.vt = VT_I2, v.iVal = -7; }, "-7", nullptr},
+        {"R8", [](VARIANT& v) { v.vt = VT_R8, v.dblVal = 1.5; }, "1.5", nullptr},
+        {"CY", [](VARIANT& v) { v.vt = VT_CY, v.cyVal.int64 = 25000; }, "2.5", nullptr},
+        {"EMPTY", [](VARIANT& v) { v.vt = VT_EMPTY; }, "", nullptr},
+        {"BSTR by reference", [](VARIANT& v) { v.vt = VT_BYREF | VT_BSTR, v.pbstrVal = &byRefText; },
+         "by reference", nullptr},
+        {"NULL", [](VARIANT& v) { v.vt = VT_NULL; }, nullptr, kInvalid},
+        {"ERROR", [](VARIANT& v) { v.vt = VT_ERROR, v.scode = E_FAIL; }, nullptr, kInvalid},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant list;
+        variantArray(list.get(), 0, {row.fill});
+        const FlaggedList flagged(list.get());
+        if (row.text != nullptr)
+        {
+            EXPECT_EQ(flagged.elementText(0), row.text);
+        }
+        else
+        {
+            EXPECT_EQ(errorOf([&] { flagged.elementText(0); }), row.error);
+        }
+    }
+}
+
+TEST(FlaggedList, FetchesTypedElementsAsTheArraysOwnType)
+{
+    UniqueVariant texts;
+    texts.get().vt = VT_ARRAY | VT_BSTR;
+    texts.get().parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
+    LONG index = 1;
+    BSTR first = SysAllocString(L"ID1");
+    SafeArrayPutElement(texts.get().parray, &index, first);
+    SysFreeString(first);
+    const FlaggedList textList(texts.get());
+    EXPECT_EQ(textList.elementText(1), "ID1");
+    EXPECT_EQ(textList.elementText(2), ""); // an element never set is a null BSTR
+
+    UniqueVariant numbers;
+    numbers.get().vt = VT_ARRAY | VT_I4;
+    numbers.get().parray = SafeArrayCreateVector(VT_I4, 0, 2);
+    index = 1;
+    LONG value = -123;
+    SafeArrayPutElement(numbers.get().parray, &index, &value);
+    const FlaggedList numberList(numbers.get());
+    EXPECT_EQ(numberList.elementText(0), "0");
+    EXPECT_EQ(numberList.elementText(1), "-123");
+
+    UniqueVariant reals;
+    reals.get().vt = VT_ARRAY | VT_R8;
+    reals.get().parray = SafeArrayCreateVector(VT_R8, 0, 1);
+    index = 0;
+    double real = 0.25;
+    SafeArrayPutElement(reals.get().parray, &index, &real);
+    EXPECT_EQ(FlaggedList(reals.get()).elementText(0), "0.25");
+
+    UniqueVariant bytes;
+    bytes.get().vt = VT_ARRAY | VT_UI1;
+    bytes.get().parray = SafeArrayCreateVector(VT_UI1, 0, 1);
+    unsigned char byte = 200;
+    SafeArrayPutElement(bytes.get().parray, &index, &byte);
+    EXPECT_EQ(FlaggedList(bytes.get()).elementText(0), "200");
+}
+
+TEST(FlaggedList, RefusesAnArrayWhoseLayoutBeliesItsType)
+{
+    // Numbers that a wrong VARIANT type would have read as BSTR pointers or VARIANTs.
+    struct Row
+    {
+        const char* name;
+        VARTYPE claimed;
+        VARTYPE actual;
+    } rows[] = {
+        {"I4 array as BSTR", VT_BSTR, VT_I4},
+        {"I4 array as UNKNOWN", VT_UNKNOWN, VT_I4},
+        {"R8 array as VARIANT", VT_VARIANT, VT_R8},
+        {"BSTR array as I4", VT_I4, VT_BSTR},
+        {"VARIANT array as DECIMAL", VT_DECIMAL, VT_VARIANT},
+        {"I4 array as EMPTY", VT_EMPTY, VT_I4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant list;
+        list.get().parray = SafeArrayCreateVector(row.actual, 0, 1);
+        list.get().vt = static_cast<VARTYPE>(VT_ARRAY | row.actual);
+        VARIANT claimed = list.get();
+        claimed.vt = static_cast<VARTYPE>(VT_ARRAY | row.claimed);
+        EXPECT_EQ(errorOf([&] { FlaggedList(claimed).elementText(0); }), kInvalid);
+    }
+}
+
+TEST(FlaggedList, TakesOneIndexOnlyFromAOneDimensionalArray)
+{
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 0}};
+    UniqueVariant list;
+    list.get().vt = VT_ARRAY | VT_VARIANT;
+    list.get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    const FlaggedList flagged(list.get());
+    EXPECT_FALSE(flagged.empty());
+    EXPECT_EQ(errorOf([&] { flagged.elementText(0); }), kOutOfBounds);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "win/ComClassFactory.h"
+
+#include "win/ComServer.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+namespace pellwick
+{
+
+namespace
+{
+
+// The text of the exception being handled; call only inside a catch block.
+std::string currentFailureText() noexcept
+{
+    try
+    {
+        try
+        {
+            throw;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return "Out of memory";
+        }
+        catch (const std::exception& error)
+        {
+            return error.what();
+        }
+        catch (...)
+        {
+            return "Unexpected failure";
+        }
+    }
+    catch (...)
+    {
+        return std::string();
+    }
+}
+
+} // namespace
+
+ComClassFactory::ComClassFactory(const ComClassInfo& info, ComCreateFunction create) noexcept
+    : info_(info), create_(create)
+{
+}
+
+STDMETHODIMP ComClassFactory::QueryInterface(REFIID iid, void** object)
+{
+    if (object == nullptr)
+    {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory)
+    {
+        return E_NOINTERFACE;
+    }
+    *object = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) ComClassFactory::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
+
+STDMETHODIMP_(ULONG) ComClassFactory::Release()
+{
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0)
+    {
+        delete this;
+    }
+    return static_cast<ULONG>(left);
+}
+
+STDMETHODIMP ComClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
+{
+    if (object == nullptr)
+    {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    if (outer != nullptr && iid != IID_IUnknown)
+    {
+        return CLASS_E_NOAGGREGATION;
+    }
+    IUnknown* inner = nullptr;
+    try
+    {
+        inner = create_(outer);
+    }
+    catch (...)
+    {
+        const std::string text = currentFailureText();
+        MessageBoxA(nullptr, text.c_str(), "DAX Error", MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return E_UNEXPECTED;
+    }
+    const HRESULT result = inner->QueryInterface(iid, object);
+    inner->Release();
+    return result;
+}
+
+STDMETHODIMP ComClassFactory::LockServer(BOOL lock)
+{
+    if (lock)
+    {
+        ComServer::lock();
+    }
+    else
+    {
+        ComServer::unlock();
+    }
+    return S_OK;
+}
+
+const ComClassInfo& ComClassFactory::info() const noexcept
+{
+    return info_;
+}
+
+LONG ComClassFactory::referenceCount() const noexcept
+{
+    return references_;
+}
+
+} // namespace pellwick

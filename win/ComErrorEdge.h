@@ -1,0 +1,20 @@
+// Where an exception meets a COM caller: it becomes an HRESULT with error information.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace pellwick
+{
+
+// Call only inside a catch block. Turns the exception being handled into the method's result:
+// the HRESULT of an Error whose code is negative, E_UNEXPECTED for any other failure. Sets the
+// thread's error information: the failure's text as description, its help context, `source` and
+// IID_IUnknown as interface. Never throws.
+HRESULT comFailureResult(std::wstring_view source) noexcept;
+
+// The failure of a method called with a null out pointer or before it can work.
+[[noreturn]] void throwUnexpected(const char* what);
+
+} // namespace pellwick

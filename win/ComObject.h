@@ -1,0 +1,156 @@
+// A COM object base: a class names its interfaces once and gets IUnknown (aggregatable),
+// ISupportErrorInfo, server object counting and the edge that turns failures into HRESULTs.
+#pragma once
+
+#include "win/ComErrorEdge.h"
+#include "win/ComServer.h"
+
+#include <objbase.h>
+#include <oaidl.h>
+
+#include <string>
+
+namespace pellwick
+{
+
+// `Derived` implements the methods of `Interfaces` and names its class with
+// `static constexpr wchar_t kClassName[]`, which gives the ProgID used as error source.
+// Objects start with one reference, held by their creator (see ComClassFactory).
+template <class Derived, class... Interfaces> class ComObject : public Interfaces..., public ISupportErrorInfo
+{
+  public:
+    ComObject(const ComObject&) = delete;
+    ComObject& operator=(const ComObject&) = delete;
+
+    // IUnknown of every interface: the controlling unknown's, which is the object's own inner
+    // unknown unless it is aggregated.
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        return outer_->QueryInterface(iid, object);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override
+    {
+        return outer_->AddRef();
+    }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        return outer_->Release();
+    }
+
+    // ISupportErrorInfo
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override
+    {
+        if (iid == IID_IUnknown || iid == __uuidof(ISupportErrorInfo) ||
+            ((iid == __uuidof(Interfaces)) || ...))
+        {
+            return S_OK;
+        }
+        return S_FALSE;
+    }
+
+    // The object's own, non-delegating IUnknown: its identity, or the inner unknown that an
+    // aggregating outer object holds.
+    IUnknown* innerUnknown() noexcept
+    {
+        return &inner_;
+    }
+
+  protected:
+    explicit ComObject(IUnknown* outer = nullptr) noexcept : inner_(*this), outer_(outer ? outer : &inner_)
+    {
+        ComServer::objectCreated();
+    }
+    virtual ~ComObject()
+    {
+        ComServer::objectDestroyed();
+    }
+
+    // The one edge of every COM method: runs `body`, S_OK when it returns, the failure as an
+    // HRESULT with error information when it throws.
+    template <class Body> HRESULT safeCall(Body&& body) noexcept
+    {
+        try
+        {
+            body();
+            return S_OK;
+        }
+        catch (...)
+        {
+            return comFailureResult(errorSource());
+        }
+    }
+
+  private:
+    class InnerUnknown final : public IUnknown
+    {
+      public:
+        explicit InnerUnknown(ComObject& owner) noexcept : owner_(owner)
+        {
+        }
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+        {
+            if (object == nullptr)
+            {
+                return E_POINTER;
+            }
+            *object = owner_.find(iid);
+            if (*object == nullptr)
+            {
+                return E_NOINTERFACE;
+            }
+            static_cast<IUnknown*>(*object)->AddRef();
+            return S_OK;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override
+        {
+            return static_cast<ULONG>(InterlockedIncrement(&references_));
+        }
+        STDMETHODIMP_(ULONG) Release() override
+        {
+            const LONG left = InterlockedDecrement(&references_);
+            if (left == 0)
+            {
+                delete &owner_;
+            }
+            return static_cast<ULONG>(left);
+        }
+
+      private:
+        ComObject& owner_;
+        LONG references_ = 1;
+    };
+
+    void* find(REFIID iid) noexcept
+    {
+        if (iid == IID_IUnknown)
+        {
+            return static_cast<IUnknown*>(&inner_);
+        }
+        if (iid == __uuidof(ISupportErrorInfo))
+        {
+            return static_cast<ISupportErrorInfo*>(this);
+        }
+        void* found = nullptr;
+        ((found == nullptr && iid == __uuidof(Interfaces) ? (found = static_cast<Interfaces*>(this))
+                                                          : nullptr),
+         ...);
+        return found;
+    }
+
+    std::wstring errorSource() const noexcept
+    {
+        try
+        {
+            return progIdFor(Derived::kClassName);
+        }
+        catch (...)
+        {
+            return std::wstring();
+        }
+    }
+
+    InnerUnknown inner_;
+    IUnknown* outer_;
+};
+
+} // namespace pellwick

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Registers Pellwick.dll in the build's private Wine prefix and runs the stand-in host on the
+# bundled sample collection.
+#
+#   tools/run-sample.sh BUILD_DIR [--] [host options]
+#
+# Headless unless --interactive is among the options: the host chooses Collection > Flagged >
+# Pellwick, presses "Copy to Clipboard" and the post is printed here, readable (its lone carriage
+# returns shown as line breaks, ANSI text as UTF-8). The exact bytes are kept in
+# BUILD_DIR/sample-post.txt, or in $PELLWICK_SAMPLE_POST. Interactive: the host's window with
+# the plug-in's menu; each post copied is shown there and kept in the same file.
+#
+# Expects the Wine environment that `scripts/dev run` sets up (a display and a warm wineserver);
+# kelvadon-standin --help lists the host options.
+set -euo pipefail
+
+[ $# -ge 1 ] || { sed -n '5p' "$0" | sed 's/^# *//' >&2; exit 2; }
+BUILD=$(cd "$1" && pwd)
+shift
+[ "${1:-}" = -- ] && shift
+
+DLL=$BUILD/module/Pellwick.dll
+HOST=$BUILD/tools/standin-host/kelvadon-standin.exe
+POST=${PELLWICK_SAMPLE_POST:-$BUILD/sample-post.txt}
+export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix} WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
+
+say() { printf '[run-sample] %s\n' "$*" >&2; }
+
+for f in "$DLL" "$HOST"; do
+  [ -f "$f" ] || { say "$f is missing: build first (scripts/dev build)"; exit 1; }
+done
+
+# Registering again is harmless and makes a fresh prefix usable.
+if ! wine regsvr32 /s "$DLL" </dev/null; then
+  say "regsvr32 could not register $DLL"
+  exit 1
+fi
+
+mode=(--headless)
+for arg in "$@"; do
+  case "$arg" in --headless | --interactive) mode=() ;; esac
+done
+
+rm -f "$POST"
+status=0
+# Wine reads the command line in the Linux locale's character set: UTF-8 carries any header.
+LC_ALL=C.UTF-8 wine "$HOST" "${mode[@]}" --output "$(winepath -w "$POST")" "$@" </dev/null || status=$?
+[ "$status" -eq 0 ] || { say "kelvadon-standin failed (exit status $status)"; exit "$status"; }
+
+if [ -f "$POST" ]; then
+  # CR LF and lone CR alike end a line on the terminal; the post is in code page 1252.
+  printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$POST" | iconv -c -f CP1252 -t UTF-8)"
+  say "exact post: $POST"
+fi

@@ -3,22 +3,14 @@
 #
 #   tools/screenshot.sh <build dir> <png file>
 #
-# Needs DISPLAY (a fresh Xvfb: scripts/dev screenshot starts one) and WINEPREFIX. Runs
+# Needs DISPLAY (a fresh Xvfb) and WINEPREFIX with the dialog's fonts: scripts/dev screenshot
+# prepares both. Runs
 # dialog-preview.exe and cuts its window out of a picture of the screen.
 set -euo pipefail
 build=$1
 out=$2
 preview=$build/tools/dialog-preview/dialog-preview.exe
 [ -f "$preview" ] || { echo "screenshot: $preview is not built" >&2; exit 1; }
-
-# Wine's own MS Sans Serif and Marlett (package fonts-wine), so text and caption buttons look
-# as on Windows; without them Wine falls back to the system's fonts.
-fonts=$WINEPREFIX/drive_c/windows/Fonts
-for font in sserife.fon marlett.ttf; do
-  if [ -f "/usr/share/wine/fonts/$font" ] && [ ! -f "$fonts/$font" ]; then
-    mkdir -p "$fonts" && cp "/usr/share/wine/fonts/$font" "$fonts/"
-  fi
-done
 
 # There is no window manager on Xvfb to draw the frame and caption: Wine draws them itself
 # when asked not to leave them to one (an X11 driver option, restored afterwards).

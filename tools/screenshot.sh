@@ -4,8 +4,7 @@
 #   tools/screenshot.sh <build dir> <png file>
 #
 # Needs DISPLAY (a fresh Xvfb) and WINEPREFIX with the dialog's fonts: scripts/dev screenshot
-# prepares both. Runs
-# dialog-preview.exe and cuts its window out of a picture of the screen.
+# prepares both. Runs dialog-preview.exe and cuts its window out of a picture of the screen.
 set -euo pipefail
 build=$1
 out=$2

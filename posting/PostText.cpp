@@ -66,7 +66,7 @@ constexpr size_t kLongestFixedParts = kSuffixSeparator.size() + kLongestRegions 
 // of the whole post: guess generously.
 constexpr size_t kBlockGuess = kBlockMarkup + 224;
 
-// What one record answers, asked in the host's documented order.
+// What one record answers, all asked before its block is written, always in the same order.
 struct Answers
 {
     UniqueBstr suffix;

@@ -7,15 +7,14 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <string>
+#include <utility>
+
 namespace pellwick
 {
 
-void checkHost(HRESULT hr)
+void throwHostError(HRESULT hr)
 {
-    if (SUCCEEDED(hr))
-    {
-        return;
-    }
     std::string text;
     DWORD helpContext = 0;
     Microsoft::WRL::ComPtr<IErrorInfo> info;

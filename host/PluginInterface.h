@@ -10,6 +10,9 @@
 #include <objbase.h>
 #include <oaidl.h>
 
+// One slot a line, aligned by hand, which clang-format would undo.
+// clang-format off
+
 // Gives an interface its IID for __uuidof on compilers without __declspec(uuid) (mingw-w64).
 #ifdef __CRT_UUID_DECL
 #define KELVADON_UUID(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                              \
@@ -240,6 +243,8 @@ IKelvadonPluginInfo : public IUnknown
 };
 KELVADON_UUID(IKelvadonPluginInfo, 0x38D6312C, 0x4B22, 0x4620, 0xA0, 0x4F, 0x2C, 0xC8, 0x0C, 0x87, 0x31, 0x18)
 
+// clang-format on
+
 namespace pellwick
 {
 // Values the host contract fixes.
@@ -248,7 +253,7 @@ namespace host
 constexpr LONG kPluginLevel = 300;
 constexpr LONG kProfileFields = 1668; // 0x684: the profile data the post needs
 constexpr LONG kProfileOptions = 0;
-constexpr LONG kMenuEvent = 100;      // IKelvadonPlugin::HandleEvent type for a chosen menu item
+constexpr LONG kMenuEvent = 100; // IKelvadonPlugin::HandleEvent type for a chosen menu item
 constexpr LONG kRegionCount = 6;
 } // namespace host
 } // namespace pellwick

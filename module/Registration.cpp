@@ -73,7 +73,7 @@ HRESULT registerServer(const ComClassInfo& info, const std::wstring& modulePath,
         {
             if (!writeRow(row))
             {
-                return E_FAIL; // Error creating system registry entry
+                return E_FAIL;
             }
         }
         return S_OK;

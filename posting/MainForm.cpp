@@ -77,11 +77,6 @@ int TfrmMain::ShowModal()
     return showModal();
 }
 
-HWND TfrmMain::handle() const noexcept
-{
-    return Form::handle();
-}
-
 void TfrmMain::FormCreate()
 {
     FProfileIds.clear();

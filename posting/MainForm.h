@@ -37,7 +37,6 @@ class TfrmMain : public Form
     void AddProfileId(const ProfileId& id);
     // Modal until closed by the copy or the close box; returns IDCANCEL for both.
     int ShowModal();
-    HWND handle() const noexcept;
 
     // The controls, by their designer names (children of the window, which owns them).
     HWND Label1 = nullptr;

@@ -66,16 +66,7 @@ constexpr size_t kLongestFixedParts = kSuffixSeparator.size() + kLongestRegions 
 // of the whole post: guess generously.
 constexpr size_t kBlockGuess = kBlockMarkup + 224;
 
-// A failing result becomes the host's error; success costs no call.
-inline void check(HRESULT hr)
-{
-    if (FAILED(hr))
-    {
-        checkHost(hr);
-    }
-}
-
-// What one record answers, asked in the host's documented order.
+// What one record answers, all asked before its block is written, always in the same order.
 struct Answers
 {
     UniqueBstr suffix;
@@ -93,25 +84,25 @@ struct Answers
 bool askFlag(IKelvadonProfile& record, decltype(&IKelvadonProfile::GetIsAnamorphic) query)
 {
     VARIANT_BOOL value = VARIANT_FALSE;
-    check((record.*query)(&value));
+    checkHost((record.*query)(&value));
     return value != VARIANT_FALSE;
 }
 
 void ask(IKelvadonProfile& record, Answers& answers)
 {
-    check(record.GetTitleSuffix(answers.suffix.put()));
-    check(record.GetTitle(answers.title.put()));
+    checkHost(record.GetTitleSuffix(answers.suffix.put()));
+    checkHost(record.GetTitle(answers.title.put()));
     for (LONG region = 1; region <= host::kRegionCount; ++region)
     {
         VARIANT_BOOL value = VARIANT_FALSE;
-        check(record.GetRegion(region, &value));
+        checkHost(record.GetRegion(region, &value));
         if (value != VARIANT_FALSE)
         {
             answers.regions[answers.regionCount++] = static_cast<char>('0' + region);
         }
     }
-    check(record.GetReleaseDate(&answers.released));
-    check(record.GetAspectRatio(answers.ratio.put()));
+    checkHost(record.GetReleaseDate(&answers.released));
+    checkHost(record.GetAspectRatio(answers.ratio.put()));
     // The first true flag names the format; the later ones are not asked.
     answers.format = askFlag(record, &IKelvadonProfile::GetIsAnamorphic)   ? PictureFormat::Anamorphic
                      : askFlag(record, &IKelvadonProfile::GetIsWidescreen) ? PictureFormat::Widescreen
@@ -121,7 +112,7 @@ void ask(IKelvadonProfile& record, Answers& answers)
     VARIANT_BOOL dvd = VARIANT_FALSE;
     VARIANT_BOOL hdDvd = VARIANT_FALSE;
     VARIANT_BOOL bluRay = VARIANT_FALSE;
-    check(record.GetMediaTypes(&dvd, &hdDvd, &bluRay));
+    checkHost(record.GetMediaTypes(&dvd, &hdDvd, &bluRay));
     answers.dvd = dvd != VARIANT_FALSE;
     answers.hdDvd = hdDvd != VARIANT_FALSE;
     answers.bluRay = bluRay != VARIANT_FALSE;
@@ -335,8 +326,8 @@ std::string BuildPostText(const std::string& header, const std::string& footer,
     std::string scratch;
     for (const ProfileId& id : profileIds)
     {
-        check(host->GetProfile(record.GetAddressOf(), wideId.set(id), host::kProfileFields,
-                               host::kProfileOptions));
+        checkHost(host->GetProfile(record.GetAddressOf(), wideId.set(id), host::kProfileFields,
+                                   host::kProfileOptions));
         if (record)
         {
             Answers answers;

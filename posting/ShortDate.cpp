@@ -348,15 +348,10 @@ const ShortDateFormat& shortDateFormat()
     return *g_format;
 }
 
-void appendShortDate(std::string& out, DATE date)
-{
-    shortDateFormat().append(out, date);
-}
-
 std::string formatShortDate(DATE date)
 {
     std::string text;
-    appendShortDate(text, date);
+    shortDateFormat().append(text, date);
     return text;
 }
 

@@ -70,18 +70,15 @@ class ShortDateFormat
     size_t maxLength_ = 0;
 };
 
-// Reads the short date format of the calling thread's locale (GetThreadLocale), to be used by
-// appendShortDate from then on. The module calls it once when it is loaded; a test sets the
-// thread locale first. Formatting before any initialisation initialises from the calling thread.
+// Reads the short date format of the calling thread's locale (GetThreadLocale), used for every
+// date from then on. The module calls it once when it is loaded; a test sets the thread locale
+// first. Formatting before any initialisation initialises from the calling thread.
 void initializeShortDateFormat();
 
 // The format read by initializeShortDateFormat.
 const ShortDateFormat& shortDateFormat();
 
-// Appends the date part of `date` in that format (see ShortDateFormat::append).
-void appendShortDate(std::string& out, DATE date);
-
-// The same, as a text of its own.
+// The date part of `date` in that format (see ShortDateFormat::append).
 std::string formatShortDate(DATE date);
 
 } // namespace pellwick

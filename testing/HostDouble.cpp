@@ -1,5 +1,6 @@
 #include "testing/HostDouble.h"
 
+#include "win/AdoptRef.h"
 #include "win/Text.h"
 
 #include <oleauto.h>
@@ -321,10 +322,7 @@ const char* HostDouble::opName(Op op) noexcept
 
 Microsoft::WRL::ComPtr<HostDouble> HostDouble::create()
 {
-    // Not Attach: mingw-w64's ComPtr::Attach adds a reference, WRL's does not.
-    Microsoft::WRL::ComPtr<HostDouble> host;
-    *host.GetAddressOf() = new HostDouble();
-    return host;
+    return adoptRef(new HostDouble());
 }
 
 HostDouble::HostDouble() : state_(std::make_shared<State>())

@@ -1,46 +1,12 @@
 #include "win/ComClassFactory.h"
 
 #include "win/ComServer.h"
+#include "win/Error.h"
 
-#include <exception>
-#include <new>
 #include <string>
 
 namespace pellwick
 {
-
-namespace
-{
-
-// The text of the exception being handled; call only inside a catch block.
-std::string currentFailureText() noexcept
-{
-    try
-    {
-        try
-        {
-            throw;
-        }
-        catch (const std::bad_alloc&)
-        {
-            return "Out of memory";
-        }
-        catch (const std::exception& error)
-        {
-            return error.what();
-        }
-        catch (...)
-        {
-            return "Unexpected failure";
-        }
-    }
-    catch (...)
-    {
-        return std::string();
-    }
-}
-
-} // namespace
 
 ComClassFactory::ComClassFactory(const ComClassInfo& info, ComCreateFunction create) noexcept
     : info_(info), create_(create)
@@ -96,7 +62,15 @@ STDMETHODIMP ComClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void**
     }
     catch (...)
     {
-        const std::string text = currentFailureText();
+        std::string text;
+        try
+        {
+            text = currentExceptionText();
+        }
+        catch (...)
+        {
+            // No memory for a copy: the box without text.
+        }
         MessageBoxA(nullptr, text.c_str(), "DAX Error", MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         return E_UNEXPECTED;
     }

@@ -7,7 +7,6 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
-#include <new>
 #include <string>
 
 namespace pellwick
@@ -16,7 +15,7 @@ namespace pellwick
 namespace
 {
 
-void setErrorInfo(const std::string& description, DWORD helpContext, std::wstring_view source) noexcept
+void setErrorInfo(std::string_view description, DWORD helpContext, std::wstring_view source) noexcept
 {
     try
     {
@@ -49,40 +48,23 @@ HRESULT comFailureResult(std::wstring_view source) noexcept
 {
     HRESULT result = E_UNEXPECTED;
     DWORD helpContext = 0;
-    std::string description;
     try
     {
-        try
+        throw;
+    }
+    catch (const Error& error)
+    {
+        if (FAILED(error.code()))
         {
-            throw;
+            result = error.code();
         }
-        catch (const Error& error)
-        {
-            if (FAILED(error.code()))
-            {
-                result = error.code();
-            }
-            helpContext = error.helpContext();
-            description = error.message();
-        }
-        catch (const std::bad_alloc&)
-        {
-            description = "Out of memory";
-        }
-        catch (const std::exception& error)
-        {
-            description = error.what();
-        }
-        catch (...)
-        {
-            description = "Unexpected failure";
-        }
+        helpContext = error.helpContext();
     }
     catch (...)
     {
-        // Copying the text failed; the result stands without a description.
+        // Not an Error: E_UNEXPECTED without a help context.
     }
-    setErrorInfo(description, helpContext, source);
+    setErrorInfo(currentExceptionText(), helpContext, source);
     return result;
 }
 

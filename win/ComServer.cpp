@@ -30,11 +30,6 @@ ComServer* ComServer::instance() noexcept
     return current;
 }
 
-HINSTANCE ComServer::module() const noexcept
-{
-    return module_;
-}
-
 std::wstring ComServer::modulePath() const
 {
     return moduleFileName(module_);

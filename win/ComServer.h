@@ -22,7 +22,6 @@ class ComServer
     // The module's server, or null while there is none.
     static ComServer* instance() noexcept;
 
-    HINSTANCE module() const noexcept;
     // The module's full path.
     std::wstring modulePath() const;
     // progIdOf this module: Pellwick.dll gives Pellwick.HelloWorld.

@@ -1,6 +1,7 @@
 #include "win/Error.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace pellwick
@@ -11,12 +12,12 @@ Error::Error(std::string message, HRESULT code, DWORD helpContext)
 {
 }
 
-const char *Error::what() const noexcept
+const char* Error::what() const noexcept
 {
     return message_.c_str();
 }
 
-const std::string &Error::message() const noexcept
+const std::string& Error::message() const noexcept
 {
     return message_;
 }
@@ -42,11 +43,10 @@ std::string trimErrorText(std::string text)
 
 std::string oleErrorText(HRESULT hr)
 {
-    char *buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<char *>(&buffer),
-                                        0, nullptr);
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(hr), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
     std::string text;
     if (buffer != nullptr)
     {
@@ -75,6 +75,35 @@ void throwLastError()
 {
     const DWORD error = GetLastError();
     throw Error(oleErrorText(HRESULT_FROM_WIN32(error)), HRESULT_FROM_WIN32(error));
+}
+
+std::string_view exceptionText(const std::exception& error) noexcept
+{
+    if (const auto* own = dynamic_cast<const Error*>(&error))
+    {
+        return own->message();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+    {
+        return "Out of memory";
+    }
+    return error.what();
+}
+
+std::string_view currentExceptionText() noexcept
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        return exceptionText(error);
+    }
+    catch (...)
+    {
+        return "Unexpected failure";
+    }
 }
 
 } // namespace pellwick

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace pellwick
 {
@@ -17,8 +18,8 @@ class Error : public std::exception
   public:
     explicit Error(std::string message, HRESULT code = S_OK, DWORD helpContext = 0);
 
-    const char *what() const noexcept override;
-    const std::string &message() const noexcept;
+    const char* what() const noexcept override;
+    const std::string& message() const noexcept;
     HRESULT code() const noexcept;
     DWORD helpContext() const noexcept;
 
@@ -41,5 +42,13 @@ void throwIfFailed(HRESULT hr);
 
 // Throws Error for the calling thread's last Win32 error.
 [[noreturn]] void throwLastError();
+
+// What a failure says: an Error's message, "Out of memory" for std::bad_alloc, what() of any other
+// exception. The text lives as long as `error`.
+std::string_view exceptionText(const std::exception& error) noexcept;
+
+// The same for the exception being handled, "Unexpected failure" for one that is no
+// std::exception. Call only inside a catch block; the text lives as long as that block runs.
+std::string_view currentExceptionText() noexcept;
 
 } // namespace pellwick

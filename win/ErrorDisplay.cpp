@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <new>
-
 namespace pellwick
 {
 
@@ -38,34 +36,12 @@ void showErrorMessage(std::string_view message) noexcept
 
 void showException(const std::exception& error) noexcept
 {
-    if (const auto* own = dynamic_cast<const Error*>(&error))
-    {
-        showErrorMessage(own->message());
-    }
-    else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
-    {
-        showErrorMessage("Out of memory");
-    }
-    else
-    {
-        showErrorMessage(error.what());
-    }
+    showErrorMessage(exceptionText(error));
 }
 
 void showCurrentException() noexcept
 {
-    try
-    {
-        throw;
-    }
-    catch (const std::exception& error)
-    {
-        showException(error);
-    }
-    catch (...)
-    {
-        showErrorMessage("Unexpected error");
-    }
+    showErrorMessage(currentExceptionText());
 }
 
 } // namespace pellwick

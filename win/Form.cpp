@@ -1,5 +1,6 @@
 #include "win/Form.h"
 
+#include "win/ComServer.h"
 #include "win/DisabledThreadWindows.h"
 #include "win/Error.h"
 #include "win/ErrorDisplay.h"
@@ -20,19 +21,8 @@ namespace
 constexpr int kFirstControlId = 100;
 constexpr UINT_PTR kMemoSubclassId = 1;
 
-const char moduleAnchor = 0;
-
-// The module that holds this code (the plug-in DLL, or a test program): window classes are
-// registered for it, not for the process's executable.
-HINSTANCE codeModule() noexcept
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       &moduleAnchor, &module);
-    return module;
-}
-
-// A class registered by a DLL outlives the DLL's unloading, so each is unregistered when its
+// Window classes belong to the module that holds this code, not to the host's executable. A
+// class registered by a DLL outlives the DLL's unloading, so each is unregistered when its
 // last window is gone. Forms live on the thread that shows them; no lock.
 struct ClassUse
 {
@@ -60,7 +50,7 @@ void acquireClass(const char* name, WNDPROC windowProc)
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = codeModule();
+    windowClass.hInstance = thisModule();
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
@@ -77,7 +67,7 @@ void releaseClass(const char* name) noexcept
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end() && --use->forms == 0)
     {
-        UnregisterClassA(name, codeModule());
+        UnregisterClassA(name, thisModule());
         uses.erase(use);
     }
 }
@@ -226,7 +216,7 @@ void Form::create(const FormDefinition& definition)
     // WM_NCCREATE stores the window in window_.
     if (CreateWindowExA(definition.exStyle, definition.windowClass, definition.caption, definition.style,
                         definition.left, definition.top, frame.right - frame.left, frame.bottom - frame.top,
-                        nullptr, nullptr, codeModule(), this) == nullptr)
+                        nullptr, nullptr, thisModule(), this) == nullptr)
     {
         const DWORD error = GetLastError();
         throw Error("Cannot create the window " + std::string(definition.caption) + ": " +
@@ -247,7 +237,7 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
             control.exStyle, control.className, control.caption, WS_CHILD | WS_VISIBLE | control.style,
             scale.apply(control.left), scale.apply(control.top), scale.apply(control.width),
             scale.apply(control.height), window_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)),
-            codeModule(), nullptr);
+            thisModule(), nullptr);
         if (window == nullptr)
         {
             const DWORD error = GetLastError();

@@ -4,6 +4,7 @@
 
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
+#include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
@@ -25,6 +26,8 @@ using pellwick::UniqueBstr;
 using pellwick::UniqueVariant;
 using pellwick::testing::HostDouble;
 using Op = HostDouble::Op;
+using testsupport::ErrorInfo;
+using testsupport::takeErrorInfo;
 
 BSTR const kBstrSentinel = reinterpret_cast<BSTR>(0xdeadbeef);
 void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
@@ -98,31 +101,6 @@ void itemOne(VARIANT& v)
 {
     v.vt = VT_I4;
     v.lVal = 1;
-}
-
-// The description, source and interface of the thread's error information, taken once.
-struct ErrorInfo
-{
-    std::wstring description = L"(none)";
-    std::wstring source;
-    GUID guid = GUID_NULL;
-};
-ErrorInfo takeErrorInfo()
-{
-    ErrorInfo result;
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK)
-    {
-        return result;
-    }
-    UniqueBstr description;
-    UniqueBstr source;
-    info->GetDescription(description.put());
-    info->GetSource(source.put());
-    info->GetGUID(&result.guid);
-    result.description = description.view();
-    result.source = source.view();
-    return result;
 }
 
 TEST_F(InProcess, DescribesThePlugin)

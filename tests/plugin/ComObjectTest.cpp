@@ -1,11 +1,11 @@
 // The COM object base through THelloWorld, and the class factory, linked in statically.
 #include "plugin/Main.h"
 
+#include "tests/support/TakeErrorInfo.h"
 #include "win/AdoptRef.h"
 #include "win/ComClassFactory.h"
 #include "win/ComServer.h"
 #include "win/Error.h"
-#include "win/UniqueBstr.h"
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>
@@ -19,7 +19,8 @@ namespace
 using Microsoft::WRL::ComPtr;
 using pellwick::ComServer;
 using pellwick::THelloWorld;
-using pellwick::UniqueBstr;
+using testsupport::ErrorInfo;
+using testsupport::takeErrorInfo;
 
 void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
 
@@ -249,31 +250,6 @@ TEST(ComClassFactory, ShowsACreationFailureAndAnswersUnexpected)
         EXPECT_TRUE(daxErrorSeen);
         EXPECT_EQ(daxErrorText, row.text);
     }
-}
-
-// The error information the last failing call set; "(none)" when there is none.
-struct ErrorInfo
-{
-    std::wstring description = L"(none)";
-    std::wstring source;
-    GUID guid = GUID_NULL;
-};
-ErrorInfo takeErrorInfo()
-{
-    ErrorInfo result;
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK)
-    {
-        return result;
-    }
-    UniqueBstr description;
-    UniqueBstr source;
-    info->GetDescription(description.put());
-    info->GetSource(source.put());
-    info->GetGUID(&result.guid);
-    result.description = description.view();
-    result.source = source.view();
-    return result;
 }
 
 TEST(ComObject, TurnsAFailureIntoUnexpectedWithErrorInformation)

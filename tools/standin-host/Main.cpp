@@ -8,6 +8,7 @@
 #include "tools/standin-host/MainWindow.h"
 #include "tools/standin-host/Options.h"
 #include "tools/standin-host/PluginHost.h"
+#include "win/ComServer.h"
 #include "win/Error.h"
 #include "win/Text.h"
 
@@ -64,21 +65,7 @@ std::vector<std::wstring> commandLineArguments()
 
 std::wstring besideExecutable(const wchar_t* name)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-        {
-            throwLastError();
-        }
-        if (length < path.size())
-        {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = moduleFileName(nullptr);
     const std::size_t folder = path.find_last_of(L"\\/");
     return (folder == std::wstring::npos ? std::wstring() : path.substr(0, folder + 1)) + name;
 }

@@ -1,6 +1,7 @@
 #include "tools/standin-host/PluginHost.h"
 
 #include "win/Error.h"
+#include "win/GuidText.h"
 #include "win/Text.h"
 #include "win/UniqueBstr.h"
 
@@ -51,13 +52,6 @@ std::string callFailure(IUnknown* object, REFIID iid, HRESULT hr, const std::str
         description = oleErrorText(hr);
     }
     return what + " failed with " + hex(hr) + ": " + description;
-}
-
-std::wstring braced(const CLSID& clsid)
-{
-    wchar_t text[40] = {};
-    StringFromGUID2(clsid, text, static_cast<int>(std::size(text)));
-    return text;
 }
 
 std::wstring progIdOf(const CLSID& clsid)
@@ -138,7 +132,7 @@ void PluginHost::load(const CLSID& clsid)
 {
     auto plugin = std::make_unique<Plugin>();
     plugin->clsid = clsid;
-    plugin->classId = braced(clsid);
+    plugin->classId = bracedGuid(clsid);
     plugin->progId = progIdOf(clsid);
     plugin->modulePath = inprocServerOf(plugin->classId);
     const std::string name = toAnsi(plugin->progId.empty() ? plugin->classId : plugin->progId);

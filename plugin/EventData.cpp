@@ -1,6 +1,6 @@
 #include "plugin/EventData.h"
 
-#include "win/Error.h"
+#include "plugin/VariantErrors.h"
 #include "win/UniqueVariant.h"
 
 #include <oleauto.h>
@@ -13,11 +13,6 @@ namespace pellwick
 
 namespace
 {
-
-[[noreturn]] void throwInvalidConversion()
-{
-    throw Error("Invalid variant type conversion");
-}
 
 LONG checkedInteger(long long value)
 {

@@ -1,5 +1,6 @@
 #include "plugin/FlaggedList.h"
 
+#include "plugin/VariantErrors.h"
 #include "win/Error.h"
 #include "win/Text.h"
 #include "win/UniqueBstr.h"
@@ -12,16 +13,6 @@ namespace pellwick
 
 namespace
 {
-
-[[noreturn]] void throwOutOfBounds()
-{
-    throw Error("Variant array index out of bounds");
-}
-
-[[noreturn]] void throwInvalidConversion()
-{
-    throw Error("Invalid variant type conversion");
-}
 
 // The size of one element of each type that an array can hold and a VARIANT can carry.
 UINT elementSize(VARTYPE type) noexcept
@@ -84,7 +75,7 @@ FlaggedList::FlaggedList(const VARIANT& list)
 {
     if ((list.vt & VT_ARRAY) == 0)
     {
-        throw Error("Variant is not an array");
+        throwNotAnArray();
     }
     elementType_ = static_cast<VARTYPE>(list.vt & VT_TYPEMASK);
     if ((list.vt & VT_BYREF) != 0)

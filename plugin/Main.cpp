@@ -10,7 +10,6 @@
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
-#include <new>
 #include <string>
 
 namespace pellwick

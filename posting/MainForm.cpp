@@ -62,6 +62,17 @@ TfrmMain::~TfrmMain()
     FormDestroy();
 }
 
+LRESULT TfrmMain::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // A window destroyed from outside (a host closing its windows) still stores the texts,
+    // while the memos exist to give them.
+    if (message == WM_DESTROY)
+    {
+        FormDestroy();
+    }
+    return Form::handleMessage(message, wParam, lParam);
+}
+
 void TfrmMain::setHost(Microsoft::WRL::ComPtr<IKelvadonAPI> host)
 {
     FHost = std::move(host);
@@ -101,6 +112,10 @@ void TfrmMain::readSetting(const char* name, HWND memo) noexcept
 
 void TfrmMain::FormDestroy() noexcept
 {
+    if (std::exchange(destroyed_, true))
+    {
+        return;
+    }
     try
     {
         // A failed header leaves the footer unwritten.

@@ -47,6 +47,7 @@ class TfrmMain : public Form
     HWND Button1 = nullptr;
 
   protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onCommand(HWND control, UINT notification) override;
 
   private:
@@ -61,6 +62,7 @@ class TfrmMain : public Form
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;
     Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
+    bool destroyed_ = false; // FormDestroy has run
 };
 
 } // namespace pellwick

@@ -18,12 +18,12 @@ class UniqueBstr
     explicit UniqueBstr(BSTR owned) noexcept : bstr_(owned)
     {
     }
-    UniqueBstr(const UniqueBstr &) = delete;
-    UniqueBstr &operator=(const UniqueBstr &) = delete;
-    UniqueBstr(UniqueBstr &&other) noexcept : bstr_(other.release())
+    UniqueBstr(const UniqueBstr&) = delete;
+    UniqueBstr& operator=(const UniqueBstr&) = delete;
+    UniqueBstr(UniqueBstr&& other) noexcept : bstr_(other.release())
     {
     }
-    UniqueBstr &operator=(UniqueBstr &&other) noexcept
+    UniqueBstr& operator=(UniqueBstr&& other) noexcept
     {
         reset(other.release());
         return *this;
@@ -43,7 +43,7 @@ class UniqueBstr
         return bstr_;
     }
     // For an out parameter: frees what is held and hands out the slot.
-    BSTR *put() noexcept
+    BSTR* put() noexcept
     {
         reset();
         return &bstr_;

@@ -14,23 +14,23 @@ class UniqueVariant
     {
         VariantInit(&variant_);
     }
-    UniqueVariant(const UniqueVariant &) = delete;
-    UniqueVariant &operator=(const UniqueVariant &) = delete;
+    UniqueVariant(const UniqueVariant&) = delete;
+    UniqueVariant& operator=(const UniqueVariant&) = delete;
     ~UniqueVariant()
     {
         VariantClear(&variant_);
     }
 
-    const VARIANT &get() const noexcept
+    const VARIANT& get() const noexcept
     {
         return variant_;
     }
-    VARIANT &get() noexcept
+    VARIANT& get() noexcept
     {
         return variant_;
     }
     // For an out parameter: clears what is held and hands out the slot.
-    VARIANT *put() noexcept
+    VARIANT* put() noexcept
     {
         VariantClear(&variant_);
         return &variant_;

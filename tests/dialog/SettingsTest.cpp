@@ -138,6 +138,22 @@ TEST_F(Settings, EditsAreStoredWhenClosedWithTheCloseBox)
     EXPECT_EQ("new footer", windowText(next.mmoFooter));
 }
 
+TEST_F(Settings, EditsAreStoredWhenTheWindowIsDestroyedFromOutside)
+{
+    writeSettingsValue(kHeaderValue, REG_SZ, sz("old header"));
+    {
+        TfrmMain form;
+        SetWindowTextA(form.mmoHeader, "edited header");
+        SetWindowTextA(form.mmoFooter, "edited footer");
+        ASSERT_TRUE(DestroyWindow(form.handle()));
+        expectStoredSz(kHeaderValue, "edited header");
+        writeSettingsValue(kHeaderValue, REG_SZ, sz("changed since"));
+    }
+    // Destroying the object afterwards stores nothing more, and nothing emptied.
+    expectStoredSz(kHeaderValue, "changed since");
+    expectStoredSz(kFooterValue, "edited footer");
+}
+
 // A key that can be neither opened nor created: HKEY_CURRENT_USER is redirected, for this
 // process, to a volatile key, below which no lasting key can be created.
 class UnusableKey : public Settings

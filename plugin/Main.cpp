@@ -6,6 +6,7 @@
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
 #include "win/AdoptRef.h"
+#include "win/DisabledThreadWindows.h"
 #include "win/Error.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
@@ -54,6 +55,14 @@ std::wstring description()
     text += configuration::kMakerWebDomain;
     text += L".</P><P>Flag one or more profiles and select Collection->Flagged->Pellwick.</P>";
     return text;
+}
+
+// The plug-in's own message: an error box centred on the screen, modal to the thread as the
+// dialog is. MB_TASKMODAL would disable the thread's hidden windows as well.
+void showNoFlaggedProfiles()
+{
+    const DisabledThreadWindows disabled(nullptr);
+    MessageBoxA(nullptr, "There are no flagged profiles.", "Error", MB_OK | MB_ICONERROR);
 }
 
 } // namespace
@@ -117,7 +126,7 @@ void THelloWorld::RunPostingCommand(LONG itemId)
     const FlaggedList list(ids.get());
     if (list.empty())
     {
-        MessageBoxA(nullptr, "There are no flagged profiles.", "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        showNoFlaggedProfiles();
         return;
     }
     {

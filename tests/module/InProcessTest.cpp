@@ -229,7 +229,8 @@ TEST_F(InProcess, AnEmptyListShowsTheMessageBoxOnly)
     EXPECT_EQ(seen.errorBoxText, "There are no flagged profiles.");
     EXPECT_EQ(seen.errorBoxButtons, 1);
     EXPECT_TRUE(seen.errorBoxCentred);
-    EXPECT_TRUE(seen.hostDisabledByBox) << "task-modal";
+    EXPECT_TRUE(seen.hostDisabledByBox) << "modal to the thread";
+    EXPECT_FALSE(seen.hiddenDisabledByBox) << "a hidden window is left alone";
     EXPECT_TRUE(IsWindowEnabled(ui.hostWindow()));
     EXPECT_EQ(seen.dialogs, 0);
 }

@@ -37,6 +37,10 @@ UiDriver::UiDriver(bool copy)
         CreateWindowExA(0, "STATIC", "Stand-in host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     host_ = host;
+    static const HWND hidden =
+        CreateWindowExA(0, "STATIC", "Hidden host window", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
+                        nullptr, GetModuleHandleA(nullptr), nullptr);
+    hidden_ = hidden;
     timer_ = SetTimer(nullptr, 0, 30, &UiDriver::tick);
 }
 
@@ -76,6 +80,7 @@ void CALLBACK UiDriver::tick(HWND, UINT, UINT_PTR, DWORD)
         const int dy = (rect.top + rect.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
         seenNow.errorBoxCentred = std::abs(dx) <= 2 && std::abs(dy) <= 2;
         seenNow.hostDisabledByBox = !IsWindowEnabled(active->host_);
+        seenNow.hiddenDisabledByBox = !IsWindowEnabled(active->hidden_);
         SendMessageA(box, WM_COMMAND, IDOK, 0);
         return;
     }

@@ -16,13 +16,14 @@ struct UiSeen
     int errorBoxButtons = 0;  // its push buttons
     bool errorBoxCentred = false;
     bool hostDisabledByBox = false;
-    int dialogs = 0; // posting dialogs shown
+    bool hiddenDisabledByBox = false; // the hidden window, which modality leaves alone
+    int dialogs = 0;                  // posting dialogs shown
     bool hostDisabledByDialog = false;
 };
 
-// While alive: a visible top-level window standing for the host's main window (one per
-// process), and a timer that answers every "Error" box with OK and every posting dialog by
-// clicking "Copy to Clipboard" (or its close box when `copy` is false).
+// While alive: a visible top-level window standing for the host's main window and a hidden one
+// (one each per process), and a timer that answers every "Error" box with OK and every posting
+// dialog by clicking "Copy to Clipboard" (or its close box when `copy` is false).
 class UiDriver
 {
   public:
@@ -37,6 +38,7 @@ class UiDriver
   private:
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD);
     HWND host_ = nullptr;
+    HWND hidden_ = nullptr;
     UINT_PTR timer_ = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "module/Registration.h"
 
 #include "win/GuidText.h"
-#include "win/UniqueHkey.h"
+#include "win/UniqueHandle.h"
 
 #include <vector>
 

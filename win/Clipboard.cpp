@@ -1,6 +1,7 @@
 #include "win/Clipboard.h"
 
 #include "win/Error.h"
+#include "win/UniqueHandle.h"
 
 #include <cstring>
 

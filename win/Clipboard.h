@@ -9,50 +9,6 @@
 namespace pellwick
 {
 
-// Sole owner of a global memory block until it is handed to the system.
-class UniqueHglobal
-{
-  public:
-    UniqueHglobal() noexcept = default;
-    explicit UniqueHglobal(HGLOBAL owned) noexcept : memory_(owned)
-    {
-    }
-    UniqueHglobal(const UniqueHglobal&) = delete;
-    UniqueHglobal& operator=(const UniqueHglobal&) = delete;
-    UniqueHglobal(UniqueHglobal&& other) noexcept : memory_(other.release())
-    {
-    }
-    UniqueHglobal& operator=(UniqueHglobal&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-    ~UniqueHglobal()
-    {
-        reset();
-    }
-
-    HGLOBAL get() const noexcept
-    {
-        return memory_;
-    }
-    HGLOBAL release() noexcept
-    {
-        return std::exchange(memory_, nullptr);
-    }
-    void reset(HGLOBAL owned = nullptr) noexcept
-    {
-        if (memory_ != nullptr && memory_ != owned)
-        {
-            GlobalFree(memory_);
-        }
-        memory_ = owned;
-    }
-
-  private:
-    HGLOBAL memory_ = nullptr;
-};
-
 // The clipboard, open from creation to destruction.
 class ScopedClipboard
 {

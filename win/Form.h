@@ -4,7 +4,7 @@
 #pragma once
 
 #include "win/FormDefinition.h"
-#include "win/UniqueHfont.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // A registry key and the settings object that reads and writes string values in it.
 #pragma once
 
-#include "win/UniqueHkey.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 

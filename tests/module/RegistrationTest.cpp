@@ -4,7 +4,7 @@
 #include "host/PluginInterface.h"
 #include "module/Pellwick_TLB.h"
 #include "win/UniqueBstr.h"
-#include "win/UniqueHkey.h"
+#include "win/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 #include <oleauto.h>

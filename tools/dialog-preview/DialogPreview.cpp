@@ -11,7 +11,7 @@
 #include "posting/MainForm.h"
 #include "testing/HostDouble.h"
 #include "win/ErrorDisplay.h"
-#include "win/RegistryKey.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
 #include "tools/standin-host/Collection.h"
-#include "tools/standin-host/UniqueModule.h"
+#include "win/UniqueHandle.h"
 
 #include <comcat.h>
 #include <wrl/client.h>

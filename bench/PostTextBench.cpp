@@ -173,9 +173,10 @@ int main()
             wideIds.reserve(count);
             for (size_t i = 0; i < count; ++i)
             {
-                const std::wstring id = L"0" + std::to_wstring(7'000'000'000'000ULL + i * 7919);
+                const unsigned long long number = 7'000'000'000'000ULL + i * 7919;
+                const std::wstring id = L"0" + std::to_wstring(number);
                 host->addProfile(id, profileFor(i));
-                ids.push_back(std::string(id.begin(), id.end()));
+                ids.push_back("0" + std::to_string(number));
                 wideIds.push_back(UniqueBstr::from(id));
             }
 

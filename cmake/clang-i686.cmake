@@ -23,8 +23,12 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${PELLWICK_TRIPLET})
 set(CMAKE_CXX_COMPILER_TARGET ${PELLWICK_TRIPLET})
 set(CMAKE_SYSROOT ${PELLWICK_CLANG_SYSROOT})
-# Resources and the type library: binutils' windres and mingw-w64's widl, as with gcc.
-set(CMAKE_RC_COMPILER ${PELLWICK_TRIPLET}-windres)
+# Resources through llvm-windres, whose parser is llvm-rc's: it reads the syntax of Microsoft's
+# resource compiler, which is stricter than binutils' windres. The type library with mingw-w64's
+# widl, as with gcc.
+find_program(PELLWICK_LLVM_WINDRES NAMES llvm-windres llvm-windres-14 REQUIRED)
+set(CMAKE_RC_COMPILER ${PELLWICK_LLVM_WINDRES})
+set(CMAKE_RC_FLAGS_INIT "--target=pe-i386")
 find_program(PELLWICK_WIDL NAMES ${PELLWICK_TRIPLET}-widl widl REQUIRED)
 
 # lld; libstdc++ calls winpthread, which clang links only when asked.

@@ -121,7 +121,9 @@ class Layout : public ::testing::Test
         writeSettingsValue(kHeaderValue, REG_DWORD, std::string(4, '\1'));
         writeSettingsValue(kFooterValue, REG_DWORD, std::string(4, '\1'));
         screen = thisScreen();
-        if (const char* expected = std::getenv("PELLWICK_EXPECTED_DPI"))
+        char expected[16] = {};
+        const DWORD length = GetEnvironmentVariableA("PELLWICK_EXPECTED_DPI", expected, sizeof expected);
+        if (length > 0 && length < sizeof expected)
         {
             ASSERT_EQ(std::atoi(expected), screen.pixelsPerInch)
                 << "the screen's resolution did not take effect";

@@ -4,6 +4,8 @@
 // scaled. PELLWICK_EXPECTED_DPI, when set, is the resolution the screen must have.
 #include "DialogTestSupport.h"
 
+#include "win/ComServer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -261,17 +263,22 @@ bool classRegistered()
 
 TEST(WindowClass, RegisteredForTheCodesModuleWhileADialogLives)
 {
+    // Each dialog also holds the module, whose code its class and its modal loop run.
     ASSERT_FALSE(classRegistered());
+    ASSERT_EQ(0, ComServer::holdCount());
     {
         TfrmMain first;
         EXPECT_TRUE(classRegistered());
         {
             TfrmMain second;
             EXPECT_NE(first.handle(), second.handle());
+            EXPECT_EQ(2, ComServer::holdCount());
         }
         EXPECT_TRUE(classRegistered()) << "still in use by the first dialog";
+        EXPECT_EQ(1, ComServer::holdCount());
     }
     EXPECT_FALSE(classRegistered()) << "unregistered with the last dialog, as a DLL's classes outlive it";
+    EXPECT_EQ(0, ComServer::holdCount());
     deleteSettings();
 }
 

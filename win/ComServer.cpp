@@ -104,7 +104,7 @@ void ComServer::hold() noexcept
     InterlockedIncrement(&holds);
 }
 
-void ComServer::release() noexcept
+void ComServer::releaseHold() noexcept
 {
     InterlockedDecrement(&holds);
 }

@@ -37,7 +37,7 @@ class ComServer
     // What the module runs past a return to its caller, such as an open window, holds the
     // module like a server lock, but one that no LockServer(FALSE) releases.
     static void hold() noexcept;
-    static void release() noexcept;
+    static void releaseHold() noexcept;
     static LONG holdCount() noexcept;
 
   private:
@@ -54,7 +54,7 @@ class ScopedServerHold
     }
     ~ScopedServerHold()
     {
-        ComServer::release();
+        ComServer::releaseHold();
     }
     ScopedServerHold(const ScopedServerHold&) = delete;
     ScopedServerHold& operator=(const ScopedServerHold&) = delete;

@@ -6,7 +6,7 @@
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
 #include "win/AdoptRef.h"
-#include "win/ModalMessageBox.h"
+#include "win/ScopedActivation.h"
 #include "win/Error.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"

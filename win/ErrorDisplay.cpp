@@ -1,7 +1,7 @@
 #include "win/ErrorDisplay.h"
 
 #include "win/Error.h"
-#include "win/ModalMessageBox.h"
+#include "win/ScopedActivation.h"
 
 #include <windows.h>
 

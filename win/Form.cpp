@@ -4,6 +4,7 @@
 #include "win/DisabledThreadWindows.h"
 #include "win/Error.h"
 #include "win/ErrorDisplay.h"
+#include "win/ScopedActivation.h"
 
 #include <algorithm>
 #include <climits>
@@ -371,7 +372,8 @@ int Form::showModal()
     {
         throw Error("Cannot make a visible window modal");
     }
-    const HWND previousActive = GetActiveWindow();
+    // Destroyed last: after the others are enabled again and this window hides.
+    const ScopedActivation activation;
     modalResult_ = 0;
     modal_ = true;
     struct ModalEnd
@@ -411,10 +413,6 @@ int Form::showModal()
     if (window_ != nullptr)
     {
         ShowWindow(window_, SW_HIDE);
-    }
-    if (previousActive != nullptr && IsWindow(previousActive))
-    {
-        SetActiveWindow(previousActive);
     }
     return modalResult_;
 }

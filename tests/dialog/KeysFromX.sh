@@ -6,8 +6,9 @@
 set -euo pipefail
 tests=$1 filter=$2
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 keys=$dir/keys
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
 
 PELLWICK_X_KEYS=$(winepath -w "$keys" 2>/dev/null) wine "$tests" --gtest_filter="$filter" </dev/null &
 pid=$!
@@ -25,4 +26,7 @@ while kill -0 "$pid" 2>/dev/null; do
   fi
   sleep 0.01
 done
-wait "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+exit "$status"

@@ -3,6 +3,7 @@
 // the error display (nothing escapes its window procedure).
 #pragma once
 
+#include "win/ComServer.h"
 #include "win/FormDefinition.h"
 #include "win/UniqueHandle.h"
 
@@ -28,7 +29,8 @@ class Form
     // Shows the window and runs a message loop on this thread until close() is called (or the
     // window is destroyed, or WM_QUIT arrives, which is posted again for the outer loop). While
     // it runs every other visible, enabled top-level window of the thread is disabled; exactly
-    // those are enabled again before the window hides. Returns the modal result.
+    // those are enabled again before the window hides, and the window that was active before
+    // is active again. Returns the modal result.
     int showModal();
 
     // Ends showModal with `modalResult`; a form that is not modal hides.
@@ -60,6 +62,8 @@ class Form
     LRESULT nextControl(WPARAM wParam, LPARAM lParam);
     LRESULT defaultButton() const;
 
+    // First member, so released last: the window and its class are gone by then.
+    ScopedServerHold hold_;
     HWND window_ = nullptr;
     const char* windowClass_ = nullptr;
     UniqueHfont font_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -320,19 +322,67 @@ void sendKey(WORD virtualKey, bool up)
     SendInput(1, &input, sizeof input);
 }
 
+// X's name of a key, for xdotool.
+std::string xKeyName(WORD virtualKey)
+{
+    switch (virtualKey)
+    {
+    case VK_TAB:
+        return "Tab";
+    case VK_RETURN:
+        return "Return";
+    case VK_ESCAPE:
+        return "Escape";
+    default:
+        break;
+    }
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+    {
+        return std::string(1, static_cast<char>(virtualKey >= 'A' ? virtualKey - 'A' + 'a' : virtualKey));
+    }
+    ADD_FAILURE() << "no X name for the key " << virtualKey;
+    return {};
+}
+
+// Leaves the key for tests/dialog/KeysFromX.sh in `file` and waits until it has typed it.
+void pressXKey(const std::string& file, const std::string& keys)
+{
+    const std::string next = file + ".next";
+    {
+        std::ofstream out(next, std::ios::binary | std::ios::trunc);
+        out << keys;
+        ASSERT_TRUE(out.good()) << next;
+    }
+    ASSERT_TRUE(MoveFileExA(next.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }))
+        << "xdotool did not type " << keys;
+}
+
 } // namespace
 
-void pressKey(WORD virtualKey, bool shift)
+void pressKey(WORD virtualKey, bool shift, bool control)
 {
-    if (shift)
+    if (const auto file = environmentVariable("PELLWICK_X_KEYS"))
     {
-        sendKey(VK_SHIFT, false);
+        pressXKey(*file,
+                  std::string(control ? "ctrl+" : "") + (shift ? "shift+" : "") + xKeyName(virtualKey));
+        return;
+    }
+    for (const auto& [modifier, down] : {std::pair{VK_CONTROL, control}, std::pair{VK_SHIFT, shift}})
+    {
+        if (down)
+        {
+            sendKey(static_cast<WORD>(modifier), false);
+        }
     }
     sendKey(virtualKey, false);
     sendKey(virtualKey, true);
-    if (shift)
+    for (const auto& [modifier, down] : {std::pair{VK_SHIFT, shift}, std::pair{VK_CONTROL, control}})
     {
-        sendKey(VK_SHIFT, true);
+        if (down)
+        {
+            sendKey(static_cast<WORD>(modifier), true);
+        }
     }
 }
 
@@ -404,6 +454,31 @@ ProcessResult runHelper(const std::string& program, const std::string& arguments
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
+}
+
+std::optional<std::string> environmentVariable(const char* name)
+{
+    // Through Win32 rather than std::getenv, which MSVC deprecates.
+    std::string value(64, '\0');
+    for (;;)
+    {
+        SetLastError(ERROR_SUCCESS); // an empty value also gives 0, without an error
+        const DWORD length = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0)
+        {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        if (length < value.size())
+        {
+            value.resize(length);
+            return value;
+        }
+        value.resize(length); // the size needed, its terminating null included
+    }
 }
 
 } // namespace pellwick::testing

@@ -116,8 +116,9 @@ void postClick(HWND button);
 void sendClick(HWND button);
 // The window with the keyboard focus in `threadId`.
 HWND focusOf(DWORD threadId);
-// Real keyboard input for the foreground window.
-void pressKey(WORD virtualKey, bool shift = false);
+// Real keyboard input for the foreground window: through the system's input queue, or, with
+// PELLWICK_X_KEYS set (tests/dialog/KeysFromX.sh), from the X server through xdotool.
+void pressKey(WORD virtualKey, bool shift = false, bool control = false);
 void typeText(const std::string& text);
 
 // A top-level window of this thread, visible or not, for modality checks.
@@ -136,5 +137,9 @@ struct ProcessResult
 };
 ProcessResult runHelper(const std::string& program, const std::string& arguments);
 std::string helperPath(const std::string& program);
+
+// A variable of this process's environment (the scripts around the tests set some); nullopt
+// when it is not set.
+std::optional<std::string> environmentVariable(const char* name);
 
 } // namespace pellwick::testing

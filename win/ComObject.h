@@ -65,10 +65,11 @@ template <class Derived, class... Interfaces> class ComObject : public Interface
         ComServer::objectDestroyed();
     }
 
-    // The one edge of every COM method: runs `body`, S_OK when it returns, the failure as an
-    // HRESULT with error information when it throws.
+    // The one edge of every COM method: runs `body` on a thread without error information, S_OK
+    // when it returns, the failure as an HRESULT with error information when it throws.
     template <class Body> HRESULT safeCall(Body&& body) noexcept
     {
+        clearErrorInfo();
         try
         {
             body();

@@ -103,9 +103,6 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::Unload()
 
 COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::HandleEvent(LONG eventType, VARIANT eventData)
 {
-    // The host may release its last reference from inside the dialog's modal loop: the command
-    // keeps the object alive until it has returned.
-    const Microsoft::WRL::ComPtr<IKelvadonPlugin> self(this);
     return safeCall([&] {
         if (eventType == host::kMenuEvent)
         {

@@ -667,6 +667,33 @@ void CALLBACK button1ThenCopy(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
+TEST(InProcessModule, LoadFinishesWhenTheHostDropsThePlugInInsideItsOwnCall)
+{
+    const LoadedModule module(moduletest::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    const ComPtr<HostDouble> host = HostDouble::create();
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    IKelvadonPlugin* plugin = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
+    factory.Reset();
+
+    // The host's only reference, released while the plug-in is still inside Load.
+    IKelvadonPlugin* const loading = plugin;
+    HRESULT canUnloadInside = E_FAIL;
+    host->onAddMenuItem([&](const pellwick::testing::MenuItemArgs&) {
+        std::exchange(plugin, nullptr)->Release();
+        canUnloadInside = module.canUnloadNow();
+        return std::wstring();
+    });
+    EXPECT_EQ(loading->Load(host.Get()), S_OK);
+    EXPECT_EQ(plugin, nullptr);
+    EXPECT_EQ(canUnloadInside, S_FALSE) << "the object lives until its method has returned";
+    EXPECT_EQ(host->refCount(), 1u) << "the object died when Load returned and released the host";
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(host->unexpectedCalls(), 0u);
+}
+
 TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgainAfterwards)
 {
     auto module = std::make_unique<LoadedModule>(moduletest::dllPath());

@@ -29,13 +29,11 @@ class ShortDateFormat
 
     // Appends the date part of `date` (an OLE date: days since 30 December 1899, the date part
     // of a negative value being its integer part truncated toward zero); never a time of day.
-    // Throws Error when `date` is not a day of the years 1 to 9999 (NaN and infinities
-    // included): "Invalid date: <value> is not a day of the years 1 to 9999".
+    // As in the system's own conversions, the time of day is rounded to the millisecond first,
+    // so a hair before midnight is the next day. Throws Error, appending nothing, when `date`
+    // is not a day of the years 1 to 9999 (NaN and infinities included): "Invalid date:
+    // <value> is not a day of the years 1 to 9999".
     void append(std::string& out, DATE date) const;
-    // The same into a buffer of at least maxLength() characters; returns the end of the text.
-    char* write(char* to, DATE date) const;
-    // The longest text the pattern can give.
-    size_t maxLength() const noexcept;
 
   private:
     enum class Field
@@ -59,7 +57,7 @@ class ShortDateFormat
         std::string literal; // Field::Literal only; the separator is folded in
     };
 
-    void parse(std::wstring_view pattern, const std::string& separator);
+    void parse(std::wstring_view pattern, std::wstring_view separator);
     void appendLiteral(std::string_view text);
 
     std::vector<Token> tokens_;
@@ -67,7 +65,6 @@ class ShortDateFormat
     std::array<std::string, 12> monthAbbreviations_;
     std::array<std::string, 7> dayNames_; // Monday first, as the locale numbers them
     std::array<std::string, 7> dayAbbreviations_;
-    size_t maxLength_ = 0;
 };
 
 // Reads the short date format of the calling thread's locale (GetThreadLocale), used for every

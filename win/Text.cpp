@@ -4,29 +4,60 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace pellwick
 {
 
-std::string toAnsi(std::wstring_view wide)
+namespace
 {
-    if (wide.empty())
-    {
-        return {};
-    }
+
+// The most bytes the ANSI code page needs for one UTF-16 unit: a character outside the basic
+// plane takes two units and at most four bytes.
+std::size_t ansiBytesPerUnit()
+{
+    static const std::size_t bytes = [] {
+        CPINFO info{};
+        if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 1)
+        {
+            return std::size_t{3};
+        }
+        return static_cast<std::size_t>(std::min(info.MaxCharSize, 3u));
+    }();
+    return bytes;
+}
+
+} // namespace
+
+std::size_t maxAnsiSize(std::wstring_view wide)
+{
     if (wide.size() > INT_MAX / 4)
     {
         throw Error("Text is too long");
     }
-    const int wideLength = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    return wide.size() * ansiBytesPerUnit();
+}
+
+std::size_t writeAnsi(std::wstring_view wide, char* to)
+{
+    if (wide.empty())
+    {
+        return 0;
+    }
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), to,
+                                           static_cast<int>(maxAnsiSize(wide)), nullptr, nullptr);
     if (length <= 0)
     {
         throwLastError();
     }
-    std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr, nullptr);
+    return static_cast<std::size_t>(length);
+}
+
+std::string toAnsi(std::wstring_view wide)
+{
+    std::string ansi(maxAnsiSize(wide), '\0');
+    ansi.resize(writeAnsi(wide, ansi.data()));
     return ansi;
 }
 

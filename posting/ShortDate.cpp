@@ -195,7 +195,13 @@ void ShortDateFormat::parse(std::wstring_view pattern, std::wstring_view separat
         }
         else if (c == L'/')
         {
-            appendLiteral(toAnsi(separator));
+            // Some locales' patterns already carry the separator's text around the '/' (a
+            // right-to-left mark with it): there the rest of the separator is written as the
+            // pattern's own text, and the '/' stands for itself, so nothing is doubled.
+            const size_t slash = separator.find(L'/');
+            const bool carried = slash != std::wstring_view::npos && i >= slash &&
+                                 pattern.substr(i - slash, separator.size()) == separator;
+            appendLiteral(carried ? std::string("/") : toAnsi(separator));
             ++i;
         }
         else if (c == L'\'' || c == L'"')

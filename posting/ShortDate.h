@@ -16,7 +16,8 @@ namespace pellwick
 // and day names. The pattern's letters: d, dd (day), ddd, dddd (day name), M, MM (month), MMM,
 // MMMM (month name), y (year of the century), yy (two digits), yyyy (the whole year); letters
 // are read without regard to case, as "m/d/yy" means month, day and year. '/' stands for the
-// date separator; text in single or double quotes is literal ('' inside single quotes is one
+// date separator, unless the pattern already holds the whole separator there (as "d\u200F/M"
+// with the separator "\u200F/"), when it stands for itself; text in single or double quotes is literal ('' inside single quotes is one
 // quote), and every other character stands for itself.
 class ShortDateFormat
 {

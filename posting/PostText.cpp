@@ -206,10 +206,12 @@ void BuildPostText(GlobalText& post, const std::string& header, const std::strin
     post.append(header);
     // One record reference for the whole build: the host replaces the record it holds.
     Microsoft::WRL::ComPtr<IKelvadonProfile> record;
+    // The host only reads the ID during the call: one string serves them all.
+    UniqueBstr wideId;
     for (const ProfileId& id : profileIds)
     {
-        checkHost(host->GetProfile(record.GetAddressOf(), UniqueBstr::fromAnsi(id).get(), host::kProfileFields,
-                                   host::kProfileOptions));
+        wideId.assignAnsi(id);
+        checkHost(host->GetProfile(record.GetAddressOf(), wideId.get(), host::kProfileFields, host::kProfileOptions));
         if (record)
         {
             appendBlock(post, id, *record.Get());

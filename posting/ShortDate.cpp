@@ -88,24 +88,22 @@ CivilDate civilFromDays(long z)
     throw Error(std::string("Invalid date: ") + value + " is not a day of the years 1 to 9999");
 }
 
-// Appends `value` in decimal with at least `minDigits` digits.
+// Appends `value` in decimal with at least `minDigits` (at most 10) digits.
 void appendNumber(std::string& out, unsigned long value, size_t minDigits)
 {
     char digits[16];
-    size_t count = 0;
+    char* const end = digits + sizeof digits;
+    char* first = end;
     do
     {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count < minDigits)
+    while (static_cast<size_t>(end - first) < minDigits)
     {
-        digits[count++] = '0';
+        *--first = '0';
     }
-    while (count > 0)
-    {
-        out += digits[--count];
-    }
+    out.append(first, end);
 }
 
 // The day of an OLE date, counted like the date itself, as the system's conversions read it:
@@ -118,10 +116,10 @@ std::optional<long> oleDay(DATE date)
     {
         return std::nullopt;
     }
-    const double whole = std::trunc(date);
+    long day = static_cast<long>(date); // toward zero
+    // round(x) >= n for the milliseconds x of the time of day, without a library call.
     constexpr double kMillisecondsPerDay = 86400000.0;
-    long day = static_cast<long>(whole);
-    if (std::round(std::fabs(date - whole) * kMillisecondsPerDay) >= kMillisecondsPerDay)
+    if (std::fabs(date - static_cast<double>(day)) * kMillisecondsPerDay >= kMillisecondsPerDay - 0.5)
     {
         ++day;
     }

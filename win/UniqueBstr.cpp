@@ -52,4 +52,15 @@ UniqueBstr UniqueBstr::fromAnsi(std::string_view text)
     return from(std::wstring_view(wide.get(), static_cast<size_t>(length)));
 }
 
+void UniqueBstr::assignAnsi(std::string_view text)
+{
+    if (bstr_ != nullptr && !text.empty() && SysStringLen(bstr_) == text.size() &&
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bstr_,
+                            static_cast<int>(text.size())) == static_cast<int>(text.size()))
+    {
+        return;
+    }
+    *this = fromAnsi(text);
+}
+
 } // namespace pellwick

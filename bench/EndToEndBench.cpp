@@ -88,7 +88,8 @@ class SavedSettings
         {
             if (values_[i])
             {
-                RegSetValueExA(key.get(), kNames[i], 0, REG_SZ, reinterpret_cast<const BYTE*>(values_[i]->c_str()),
+                RegSetValueExA(key.get(), kNames[i], 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(values_[i]->c_str()),
                                static_cast<DWORD>(values_[i]->size() + 1));
             }
             else
@@ -138,8 +139,8 @@ int run(const char* dllPath)
         return 1;
     }
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    const auto getClassObject =
-        reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module.get(), "DllGetClassObject")));
+    const auto getClassObject = reinterpret_cast<GetClassObject>(
+        reinterpret_cast<void*>(GetProcAddress(module.get(), "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
     ComPtr<IKelvadonPlugin> plugin;
     if (getClassObject == nullptr || FAILED(getClassObject(kClsid, IID_PPV_ARGS(&factory))) ||

@@ -297,7 +297,8 @@ struct Figures
 Figures measure(Collection& c, HWND owner, int rounds)
 {
     const auto perProfile = [&](double s) { return s * 1e9 / static_cast<double>(c.ids.size()); };
-    std::vector<double> floorNs, limitNs, buildNs, clickNs, limitRatio, buildRatio, clickRatio, clickToLimit, set;
+    std::vector<double> floorNs, limitNs, buildNs, clickNs, limitRatio, buildRatio, clickRatio, clickToLimit,
+        set;
     for (int round = 0; round < rounds; ++round)
     {
         std::array<double, 4> t{};
@@ -348,8 +349,9 @@ int main()
         {
             pellwick::throwLastError();
         }
-        std::printf("%9s %7s %7s %7s %7s | %6s %6s %6s %7s | %7s | %8s %8s %7s\n", "profiles", "floor", "limit",
-                    "build", "click", "limit", "build", "click", "click", "set", "post", "WS above", "WS");
+        std::printf("%9s %7s %7s %7s %7s | %6s %6s %6s %7s | %7s | %8s %8s %7s\n", "profiles", "floor",
+                    "limit", "build", "click", "limit", "build", "click", "click", "set", "post", "WS above",
+                    "WS");
         std::printf("%9s %7s %7s %7s %7s | %6s %6s %6s %7s | %7s | %8s %8s %7s\n", "", "ns/prof", "ns/prof",
                     "ns/prof", "ns/prof", "/floor", "/floor", "/floor", "/limit", "ms", "MiB", "base MiB",
                     "/post");
@@ -368,10 +370,11 @@ int main()
                 return 1;
             }
             const double postMiB = static_cast<double>(c.post.size()) / (1024.0 * 1024.0);
-            std::printf("%9zu %7.0f %7.0f %7.0f %7.0f | %6.2f %6.2f %6.2f %7.2f | %7.2f | %8.2f %8.2f %7.2f\n",
-                        count, f.floorNs, f.limitNs, f.buildNs, f.clickNs, f.limitRatio, f.buildRatio,
-                        f.clickRatio, f.clickToLimit, f.setMs, postMiB, memory / (1024.0 * 1024.0),
-                        memory / static_cast<double>(c.post.size()));
+            std::printf(
+                "%9zu %7.0f %7.0f %7.0f %7.0f | %6.2f %6.2f %6.2f %7.2f | %7.2f | %8.2f %8.2f %7.2f\n", count,
+                f.floorNs, f.limitNs, f.buildNs, f.clickNs, f.limitRatio, f.buildRatio, f.clickRatio,
+                f.clickToLimit, f.setMs, postMiB, memory / (1024.0 * 1024.0),
+                memory / static_cast<double>(c.post.size()));
             std::fflush(stdout);
             results.emplace_back(count, f);
         }
@@ -380,7 +383,8 @@ int main()
         std::printf("click ns/profile at %zu against %zu profiles: %+.1f%%; the floor's own growth %+.1f%%; "
                     "with it taken out (click/floor) %+.1f%%\n",
                     results.back().first, results.front().first, (large.clickNs / small.clickNs - 1) * 100,
-                    (large.floorNs / small.floorNs - 1) * 100, (large.clickRatio / small.clickRatio - 1) * 100);
+                    (large.floorNs / small.floorNs - 1) * 100,
+                    (large.clickRatio / small.clickRatio - 1) * 100);
         DestroyWindow(owner);
         return 0;
     }

@@ -202,7 +202,7 @@ void BuildPostText(GlobalText& post, const std::string& header, const std::strin
         throw Error("The post needs the host application", E_POINTER);
     }
     post.tryReserve(post.size() + header.size() + footer.size() +
-                   std::min(profileIds.size(), SIZE_MAX / 2 / kBlockGuess) * kBlockGuess);
+                    std::min(profileIds.size(), SIZE_MAX / 2 / kBlockGuess) * kBlockGuess);
     post.append(header);
     // One record reference for the whole build: the host replaces the record it holds.
     Microsoft::WRL::ComPtr<IKelvadonProfile> record;
@@ -211,7 +211,8 @@ void BuildPostText(GlobalText& post, const std::string& header, const std::strin
     for (const ProfileId& id : profileIds)
     {
         wideId.assignAnsi(id);
-        checkHost(host->GetProfile(record.GetAddressOf(), wideId.get(), host::kProfileFields, host::kProfileOptions));
+        checkHost(host->GetProfile(record.GetAddressOf(), wideId.get(), host::kProfileFields,
+                                   host::kProfileOptions));
         if (record)
         {
             appendBlock(post, id, *record.Get());

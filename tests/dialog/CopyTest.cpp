@@ -247,7 +247,10 @@ TEST_F(Copy, TheClipboardHoldsThePostAndExactlyOneNullByte)
 TEST_F(Copy, NullCharactersInTheHostsTextsDoNotCutThePost)
 {
     using namespace std::string_literals;
-    host->addProfile(L"025192051028", {.title = L"He\0at"s, .titleSuffix = L"\0"s, .aspectRatio = L"1.\0" L"85"s});
+    host->addProfile(L"025192051028", {.title = L"He\0at"s,
+                                       .titleSuffix = L"\0"s,
+                                       .aspectRatio = L"1.\0"
+                                                      L"85"s});
     {
         TfrmMain form;
         prepare(form);

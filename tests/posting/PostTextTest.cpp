@@ -379,12 +379,15 @@ TEST_F(PostText, TitleOutsideTheCodePage)
 TEST_F(PostText, NullCharactersAreLeftOutOfThePost)
 {
     using namespace std::string_literals;
-    host_->addProfile(L"ID\0X"s, {.title = L"\0He\0at\0"s, .titleSuffix = L"Cut\0"s, .aspectRatio = L"2.\0"
-                                                                                                       L"35"s});
+    host_->addProfile(L"ID\0X"s, {.title = L"\0He\0at\0"s,
+                                  .titleSuffix = L"Cut\0"s,
+                                  .aspectRatio = L"2.\0"
+                                                 L"35"s});
     host_->addProfile(L"B"s, {.titleSuffix = L"\0"s});
     const std::string post = BuildPostText("H", "F", {"ID\0X"s, "B"}, host_.Get());
     EXPECT_EQ("H" + block({"IDX", "Heat: Cut", "All Regions", "12/30/1899", " 2.35:1", ""}) +
                   block({"B", ": ", "All Regions", "12/30/1899", "", ""}) + "F",
               post);
-    EXPECT_EQ("GetProfile(ID\0X,1668,0)"s, host_->calls().front()) << "the host is asked for the ID as listed";
+    EXPECT_EQ("GetProfile(ID\0X,1668,0)"s, host_->calls().front())
+        << "the host is asked for the ID as listed";
 }

@@ -6,7 +6,7 @@
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
 #include "win/AdoptRef.h"
-#include "win/DisabledThreadWindows.h"
+#include "win/ScopedActivation.h"
 #include "win/Error.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
@@ -58,11 +58,11 @@ std::wstring description()
 }
 
 // The plug-in's own message: an error box centred on the screen, modal to the thread as the
-// dialog is. MB_TASKMODAL would disable the thread's hidden windows as well.
+// dialog is, giving the activation back to the host's window. MB_TASKMODAL would disable the
+// thread's hidden windows as well.
 void showNoFlaggedProfiles()
 {
-    const DisabledThreadWindows disabled(nullptr);
-    MessageBoxA(nullptr, "There are no flagged profiles.", "Error", MB_OK | MB_ICONERROR);
+    showModalMessageBox(nullptr, "There are no flagged profiles.", "Error", MB_OK | MB_ICONERROR);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "win/ErrorDisplay.h"
 
-#include "win/DisabledThreadWindows.h"
 #include "win/Error.h"
+#include "win/ScopedActivation.h"
 
 #include <windows.h>
 
@@ -23,9 +23,7 @@ void showErrorMessage(std::string_view message) noexcept
     try
     {
         const std::string text = errorDisplayText(message);
-        HWND owner = GetActiveWindow();
-        DisabledThreadWindows disabled(owner);
-        MessageBoxA(owner, text.c_str(), kErrorDisplayCaption, MB_OK | MB_ICONSTOP);
+        showModalMessageBox(GetActiveWindow(), text.c_str(), kErrorDisplayCaption, MB_OK | MB_ICONSTOP);
     }
     catch (...)
     {

@@ -16,7 +16,8 @@ inline constexpr char kErrorDisplayCaption[] = "Pellwick";
 std::string errorDisplayText(std::string_view message);
 
 // A modal message box with the stop icon and the text, owned by the thread's active window;
-// the other top-level windows of the thread are disabled while it is up.
+// the other top-level windows of the thread are disabled while it is up, and the window that
+// was active before is active again afterwards.
 void showErrorMessage(std::string_view message) noexcept;
 
 // The same for an exception: Error and other std::exception show their text.

@@ -4,10 +4,10 @@
 #include "win/DisabledThreadWindows.h"
 #include "win/Error.h"
 #include "win/ErrorDisplay.h"
-
-#include <commctrl.h>
+#include "win/ScopedActivation.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace pellwick
@@ -19,7 +19,6 @@ namespace
 // Control identifiers start above IDOK and IDCANCEL, so that the Enter and Escape that the
 // dialog manager turns into those commands find no control.
 constexpr int kFirstControlId = 100;
-constexpr UINT_PTR kMemoSubclassId = 1;
 
 // Window classes belong to the module that holds this code, not to the host's executable. A
 // class registered by a DLL outlives the DLL's unloading, so each is unregistered when its
@@ -108,15 +107,25 @@ class ScreenDc
     HDC dc_;
 };
 
+// The memo's own window procedure, kept with the window while ours stands in for it.
+constexpr char kMemoProcProperty[] = "Pellwick.MemoProc";
+
 // A multi-line edit that the dialog manager drives posts WM_CLOSE to its parent on Escape, as
 // a dialog's cancel would. Our forms have no cancel: the memo declines Escape, so the dialog
-// manager sends IDCANCEL, which finds no control.
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                          DWORD_PTR) noexcept
+// manager sends IDCANCEL, which finds no control. Ctrl+A selects the whole text, as in any
+// Windows edit box. The window procedure is swapped rather than subclassed through comctl32,
+// whose subclassing a host without a common-controls manifest may not offer.
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    if (message == WM_GETDLGCODE)
+    const auto original = reinterpret_cast<WNDPROC>(GetPropA(memo, kMemoProcProperty));
+    if (original == nullptr)
     {
-        LRESULT code = DefSubclassProc(memo, message, wParam, lParam);
+        return DefWindowProcA(memo, message, wParam, lParam);
+    }
+    switch (message)
+    {
+    case WM_GETDLGCODE: {
+        LRESULT code = CallWindowProcA(original, memo, message, wParam, lParam);
         const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
         if (keyMessage != nullptr && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_ESCAPE)
         {
@@ -124,11 +133,31 @@ LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
         }
         return code;
     }
-    if (message == WM_NCDESTROY)
-    {
-        RemoveWindowSubclass(memo, memoProc, id);
+    case WM_CHAR:
+        if (wParam == 1) // Ctrl+A
+        {
+            CallWindowProcA(original, memo, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropA(memo, kMemoProcProperty);
+        break;
+    default:
+        break;
     }
-    return DefSubclassProc(memo, message, wParam, lParam);
+    return CallWindowProcA(original, memo, message, wParam, lParam);
+}
+
+void subclassMemo(HWND memo)
+{
+    const LONG_PTR original = GetWindowLongPtrA(memo, GWLP_WNDPROC);
+    if (original == 0 || !SetPropA(memo, kMemoProcProperty, reinterpret_cast<HANDLE>(original)))
+    {
+        throwLastError();
+    }
+    SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(memoProc));
 }
 
 bool isMultiLineEdit(const ControlDefinition& control) noexcept
@@ -161,6 +190,35 @@ void trimSystemMenu(HWND window, DWORD style) noexcept
     {
         DeleteMenu(menu, SC_RESTORE, MF_BYCOMMAND);
     }
+}
+
+// The width of a label's caption as the label draws it, in `font`.
+int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
+{
+    const HGDIOBJ previous = SelectObject(dc, font);
+    RECT rect{};
+    const UINT prefix = (control.style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
+    DrawTextA(dc, control.caption, -1, &rect, DT_CALCRECT | DT_SINGLELINE | DT_LEFT | prefix);
+    SelectObject(dc, previous);
+    return rect.right - rect.left;
+}
+
+// The designed place when the window fits the work area of the monitor it would be on;
+// otherwise the place nearest to it that is inside. A window larger than the work area keeps
+// its top and right edges on it, where the title bar and the close box are.
+POINT placeInWorkArea(int left, int top, int width, int height) noexcept
+{
+    RECT wanted{left, top, left + width, top + height};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
+    {
+        return {left, top};
+    }
+    const RECT& work = monitor.rcWork;
+    const LONG x = std::min(std::max(static_cast<LONG>(left), work.left), work.right - width);
+    const LONG y = std::max(std::min(static_cast<LONG>(top), work.bottom - height), work.top);
+    return {x, y};
 }
 
 } // namespace
@@ -213,10 +271,12 @@ void Form::create(const FormDefinition& definition)
 
     RECT frame{0, 0, scale.apply(definition.clientWidth), scale.apply(definition.clientHeight)};
     AdjustWindowRectEx(&frame, definition.style, FALSE, definition.exStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const POINT place = placeInWorkArea(definition.left, definition.top, width, height);
     // WM_NCCREATE stores the window in window_.
     if (CreateWindowExA(definition.exStyle, definition.windowClass, definition.caption, definition.style,
-                        definition.left, definition.top, frame.right - frame.left, frame.bottom - frame.top,
-                        nullptr, nullptr, thisModule(), this) == nullptr)
+                        place.x, place.y, width, height, nullptr, nullptr, thisModule(), this) == nullptr)
     {
         const DWORD error = GetLastError();
         throw Error("Cannot create the window " + std::string(definition.caption) + ": " +
@@ -229,15 +289,23 @@ void Form::create(const FormDefinition& definition)
 
 void Form::createControls(const FormDefinition& definition, const FormScale& scale)
 {
-    std::vector<std::pair<int, HWND>> tabStops;
+    ScreenDc screen;
+    // Each control with the tab order of the first tab stop from it on in the definition, so
+    // that a label stays just before the box it names.
+    std::vector<std::pair<int, HWND>> zOrder;
+    size_t labelsBefore = 0;
     int id = kFirstControlId;
     for (const ControlDefinition& control : definition.controls)
     {
+        int width = scale.apply(control.width);
+        if (control.autoSize)
+        {
+            width = std::max(width, captionWidth(screen.get(), font_.get(), control));
+        }
         HWND window = CreateWindowExA(
             control.exStyle, control.className, control.caption, WS_CHILD | WS_VISIBLE | control.style,
-            scale.apply(control.left), scale.apply(control.top), scale.apply(control.width),
-            scale.apply(control.height), window_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)),
-            thisModule(), nullptr);
+            scale.apply(control.left), scale.apply(control.top), width, scale.apply(control.height), window_,
+            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)), thisModule(), nullptr);
         if (window == nullptr)
         {
             const DWORD error = GetLastError();
@@ -250,17 +318,25 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
         {
             // No length limit but the system's (the default stops typing at 30000 characters).
             SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
-            SetWindowSubclass(window, memoProc, kMemoSubclassId, 0);
+            subclassMemo(window);
         }
         controls_.emplace_back(control.name, window);
-        if (control.tabOrder >= 0)
+        zOrder.emplace_back(INT_MAX, window);
+        if (control.tabOrder < 0)
         {
-            tabStops.emplace_back(control.tabOrder, window);
+            ++labelsBefore;
+            continue;
         }
+        for (size_t i = zOrder.size() - 1 - labelsBefore; i < zOrder.size(); ++i)
+        {
+            zOrder[i].first = control.tabOrder;
+        }
+        labelsBefore = 0;
     }
-    // The dialog manager tabs in z-order.
-    std::sort(tabStops.begin(), tabStops.end());
-    for (const auto& [order, window] : tabStops)
+    // The dialog manager tabs in z-order; screen readers name a box by the label before it.
+    std::stable_sort(zOrder.begin(), zOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, window] : zOrder)
     {
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -296,7 +372,8 @@ int Form::showModal()
     {
         throw Error("Cannot make a visible window modal");
     }
-    const HWND previousActive = GetActiveWindow();
+    // Destroyed last: after the others are enabled again and this window hides.
+    const ScopedActivation activation;
     modalResult_ = 0;
     modal_ = true;
     struct ModalEnd
@@ -336,10 +413,6 @@ int Form::showModal()
     if (window_ != nullptr)
     {
         ShowWindow(window_, SW_HIDE);
-    }
-    if (previousActive != nullptr && IsWindow(previousActive))
-    {
-        SetActiveWindow(previousActive);
     }
     return modalResult_;
 }
@@ -424,6 +497,11 @@ LRESULT Form::nextControl(WPARAM wParam, LPARAM lParam)
     }
     if (target != nullptr)
     {
+        // As in a dialog: an edit box tabbed into has its whole text selected.
+        if ((SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        {
+            SendMessageA(target, EM_SETSEL, 0, -1);
+        }
         SetFocus(target);
     }
     return 0;

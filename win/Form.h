@@ -28,7 +28,8 @@ class Form
     // Shows the window and runs a message loop on this thread until close() is called (or the
     // window is destroyed, or WM_QUIT arrives, which is posted again for the outer loop). While
     // it runs every other visible, enabled top-level window of the thread is disabled; exactly
-    // those are enabled again before the window hides. Returns the modal result.
+    // those are enabled again before the window hides, and the window that was active before
+    // is active again. Returns the modal result.
     int showModal();
 
     // Ends showModal with `modalResult`; a form that is not modal hides.

@@ -21,13 +21,16 @@ struct ControlDefinition
     int tabOrder; // position among the tab stops; -1 for none
     DWORD style;  // besides WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
+    // A label that grows to its caption in the form's font, as a designer's auto-sized label
+    // does: never narrower than its text, otherwise the rectangle above.
+    bool autoSize = false;
 };
 
 struct FormDefinition
 {
     const char* windowClass; // registered for this form's windows
     const char* caption;
-    int left; // window position on the screen
+    int left; // window position on the screen, kept when the window fits its monitor's work area
     int top;
     int clientWidth;
     int clientHeight;
@@ -43,7 +46,9 @@ struct FormDefinition
 // How a form designed at one resolution is laid out on this screen: at the design resolution
 // as designed; otherwise with the font height scaled by the ratio of the resolutions, and every
 // position and size (the client area's included) by the ratio of the scaled font's height of
-// "0" to the design text height. The window's place on the screen is kept.
+// "0" to the design text height. The window keeps its designed place on the screen unless that
+// would put part of it outside the work area of its monitor; then it moves the least distance
+// that brings it inside.
 struct FormScale
 {
     int fontHeight;

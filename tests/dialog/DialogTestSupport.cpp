@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -324,19 +326,66 @@ void sendKey(WORD virtualKey, bool up)
     SendInput(1, &input, sizeof input);
 }
 
+// X's name of a key, for xdotool.
+std::string xKeyName(WORD virtualKey)
+{
+    switch (virtualKey)
+    {
+    case VK_TAB:
+        return "Tab";
+    case VK_RETURN:
+        return "Return";
+    case VK_ESCAPE:
+        return "Escape";
+    default:
+        break;
+    }
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+    {
+        return std::string(1, static_cast<char>(virtualKey >= 'A' ? virtualKey - 'A' + 'a' : virtualKey));
+    }
+    ADD_FAILURE() << "no X name for the key " << virtualKey;
+    return {};
+}
+
+// Leaves the key for tests/dialog/KeysFromX.sh in `file` and waits until it has typed it.
+void pressXKey(const std::string& file, const std::string& keys)
+{
+    const std::string next = file + ".next";
+    {
+        std::ofstream out(next, std::ios::binary | std::ios::trunc);
+        out << keys;
+        ASSERT_TRUE(out.good()) << next;
+    }
+    ASSERT_TRUE(MoveFileExA(next.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }))
+        << "xdotool did not type " << keys;
+}
+
 } // namespace
 
-void pressKey(WORD virtualKey, bool shift)
+void pressKey(WORD virtualKey, bool shift, bool control)
 {
-    if (shift)
+    if (const char* file = std::getenv("PELLWICK_X_KEYS"))
     {
-        sendKey(VK_SHIFT, false);
+        pressXKey(file, std::string(control ? "ctrl+" : "") + (shift ? "shift+" : "") + xKeyName(virtualKey));
+        return;
+    }
+    for (const auto& [modifier, down] : {std::pair{VK_CONTROL, control}, std::pair{VK_SHIFT, shift}})
+    {
+        if (down)
+        {
+            sendKey(static_cast<WORD>(modifier), false);
+        }
     }
     sendKey(virtualKey, false);
     sendKey(virtualKey, true);
-    if (shift)
+    for (const auto& [modifier, down] : {std::pair{VK_SHIFT, shift}, std::pair{VK_CONTROL, control}})
     {
-        sendKey(VK_SHIFT, true);
+        if (down)
+        {
+            sendKey(static_cast<WORD>(modifier), true);
+        }
     }
 }
 

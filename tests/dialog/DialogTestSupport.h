@@ -117,8 +117,9 @@ void postClick(HWND button);
 void sendClick(HWND button);
 // The window with the keyboard focus in `threadId`.
 HWND focusOf(DWORD threadId);
-// Real keyboard input for the foreground window.
-void pressKey(WORD virtualKey, bool shift = false);
+// Real keyboard input for the foreground window: through the system's input queue, or, with
+// PELLWICK_X_KEYS set (tests/dialog/KeysFromX.sh), from the X server through xdotool.
+void pressKey(WORD virtualKey, bool shift = false, bool control = false);
 void typeText(const std::string& text);
 
 // A top-level window of this thread, visible or not, for modality checks.

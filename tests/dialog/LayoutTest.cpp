@@ -1,11 +1,19 @@
-// The dialog as laid out on this screen: every control's class, caption, rectangle, tab order
-// and style. At 96 dots per inch the rectangles are the designed ones; at another resolution
-// (tests/dialog/Layout120Dpi.sh runs this at 120) the font and every position and size are
-// scaled. PELLWICK_EXPECTED_DPI, when set, is the resolution the screen must have.
+// The dialog as laid out on this screen: every control's class, caption, rectangle, tab order,
+// z-order and style, and the window's place. At 96 dots per inch the rectangles are the
+// designed ones; at another resolution (tests/dialog/OnOtherScreen.sh runs this at 120 and 144)
+// the font and every position and size are scaled, and labels grow to their text.
+// PELLWICK_EXPECTED_DPI, when set, is the resolution the screen must have; PELLWICK_EXPECT_MOVED
+// says whether the designed place lies partly off this screen's work area.
 #include "DialogTestSupport.h"
+
+#include "win/UniqueBstr.h"
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+#include <wrl/client.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +33,7 @@ struct ControlRow
     DWORD styleSet;
     DWORD styleClear;
     DWORD exStyleSet;
+    bool growsToText = false; // a label: at least as wide as its text
 };
 
 constexpr DWORD kMemoSet = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN;
@@ -32,7 +41,15 @@ constexpr DWORD kMemoSet = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_
 constexpr DWORD kMemoClear = WS_HSCROLL | ES_AUTOHSCROLL | ES_READONLY;
 
 const ControlRow kRows[] = {
-    {"Label1", "Static", "Post Header:", {8, 16, 8 + 62, 16 + 13}, -1, WS_CHILD | WS_VISIBLE, WS_TABSTOP, 0},
+    {"Label1",
+     "Static",
+     "Post Header:",
+     {8, 16, 8 + 62, 16 + 13},
+     -1,
+     WS_CHILD | WS_VISIBLE,
+     WS_TABSTOP,
+     0,
+     true},
     {"mmoHeader",
      "Edit",
      "These are the discs I have for sale/trade:\r\n\r\n",
@@ -41,7 +58,15 @@ const ControlRow kRows[] = {
      kMemoSet,
      kMemoClear,
      WS_EX_CLIENTEDGE},
-    {"Label2", "Static", "Post Footer:", {8, 80, 8 + 57, 80 + 13}, -1, WS_CHILD | WS_VISIBLE, WS_TABSTOP, 0},
+    {"Label2",
+     "Static",
+     "Post Footer:",
+     {8, 80, 8 + 57, 80 + 13},
+     -1,
+     WS_CHILD | WS_VISIBLE,
+     WS_TABSTOP,
+     0,
+     true},
     {"mmoFooter", "Edit", "", {80, 72, 80 + 465, 72 + 57}, 1, kMemoSet, kMemoClear, WS_EX_CLIENTEDGE},
     {"btnCopyToClipboard",
      "Button",
@@ -111,6 +136,19 @@ LOGFONTA fontOf(HWND window)
     return font;
 }
 
+// The width of a control's text in the control's own font.
+int textWidth(HWND control)
+{
+    const std::string text = windowText(control);
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
 class Layout : public ::testing::Test
 {
   protected:
@@ -153,10 +191,6 @@ TEST_F(Layout, FormMatchesItsDefinition)
     EXPECT_EQ(WS_EX_DLGMODALFRAME, exStyle & WS_EX_DLGMODALFRAME) << "dialog border";
     EXPECT_EQ(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1), GetClassLongPtrA(window, GCLP_HBRBACKGROUND));
 
-    RECT frame;
-    GetWindowRect(window, &frame);
-    EXPECT_EQ(485, frame.left) << "placed where designed";
-    EXPECT_EQ(206, frame.top);
     RECT client;
     GetClientRect(window, &client);
     EXPECT_EQ(scaled(screen, 554), client.right);
@@ -192,7 +226,8 @@ TEST_F(Layout, ControlsMatchTheirDefinition)
         const RECT rect = rectInParent(control);
         EXPECT_EQ(scaled(screen, row.designed.left), rect.left);
         EXPECT_EQ(scaled(screen, row.designed.top), rect.top);
-        EXPECT_EQ(scaled(screen, row.designed.right - row.designed.left), rect.right - rect.left);
+        const int width = scaled(screen, row.designed.right - row.designed.left);
+        EXPECT_EQ(row.growsToText ? std::max(width, textWidth(control)) : width, rect.right - rect.left);
         EXPECT_EQ(scaled(screen, row.designed.bottom - row.designed.top), rect.bottom - rect.top);
 
         const DWORD style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
@@ -232,6 +267,90 @@ TEST_F(Layout, ControlsMatchTheirDefinition)
         current = GetNextDlgTabItem(form.handle(), current, FALSE);
     }
     EXPECT_EQ(tabStops[0], current) << "after the last tab stop comes the first";
+}
+
+TEST_F(Layout, LabelsShowTheirWholeText)
+{
+    TfrmMain form;
+    for (HWND label : {form.Label1, form.Label2})
+    {
+        RECT client;
+        GetClientRect(label, &client);
+        EXPECT_LE(textWidth(label), client.right)
+            << windowText(label) << " at " << screen.pixelsPerInch << " dpi";
+    }
+}
+
+// Screen readers name an edit box by the static text just before it in z-order; the dialog
+// manager tabs in z-order too, so the labels, which are no tab stops, sit between the boxes.
+TEST_F(Layout, EachBoxComesAfterItsLabelAndIsNamedByIt)
+{
+    TfrmMain form;
+    std::vector<HWND> zOrder;
+    for (HWND child = GetWindow(form.handle(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+    {
+        zOrder.push_back(child);
+    }
+    const std::vector<HWND> designed = {form.Label1,    form.mmoHeader,          form.Label2,
+                                        form.mmoFooter, form.btnCopyToClipboard, form.Button1};
+    EXPECT_EQ(designed, zOrder);
+
+    const std::pair<HWND, HWND> named[] = {{form.mmoHeader, form.Label1}, {form.mmoFooter, form.Label2}};
+    for (const auto& [memo, label] : named)
+    {
+        SCOPED_TRACE(windowText(label));
+        Microsoft::WRL::ComPtr<IAccessible> accessible;
+        ASSERT_EQ(S_OK, AccessibleObjectFromWindow(memo, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                   reinterpret_cast<void**>(accessible.GetAddressOf())));
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        ASSERT_EQ(S_OK, accessible->get_accName(self, &name));
+        const UniqueBstr owned(name);
+        wchar_t labelText[64] = {};
+        GetWindowTextW(label, labelText, static_cast<int>(std::size(labelText)));
+        EXPECT_EQ(std::wstring(labelText), std::wstring(owned.get() != nullptr ? owned.get() : L""));
+    }
+}
+
+TEST_F(Layout, WholeWindowOnTheWorkAreaOfItsMonitor)
+{
+    TfrmMain form;
+    RECT frame;
+    GetWindowRect(form.handle(), &frame);
+    const LONG width = frame.right - frame.left;
+    const LONG height = frame.bottom - frame.top;
+    RECT designed{485, 206, 485 + width, 206 + height};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromRect(&designed, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    const bool fits = designed.left >= work.left && designed.top >= work.top &&
+                      designed.right <= work.right && designed.bottom <= work.bottom;
+    if (const char* moved = std::getenv("PELLWICK_EXPECT_MOVED"))
+    {
+        ASSERT_EQ(std::atoi(moved) != 0, !fits)
+            << "work area " << work.right << "x" << work.bottom << ", window " << width << "x" << height;
+    }
+    ASSERT_LE(width, work.right - work.left);
+    ASSERT_LE(height, work.bottom - work.top);
+
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_LE(frame.bottom, work.bottom);
+    // The least move: an edge that was inside stays where it was designed.
+    const LONG left = designed.right > work.right ? work.right - width : std::max(designed.left, work.left);
+    const LONG top = designed.bottom > work.bottom ? work.bottom - height : std::max(designed.top, work.top);
+    EXPECT_EQ(left, frame.left);
+    EXPECT_EQ(top, frame.top);
+    if (fits)
+    {
+        EXPECT_EQ(485, frame.left) << "placed where designed";
+        EXPECT_EQ(206, frame.top);
+    }
 }
 
 TEST_F(Layout, MemosWrapAtTheirWidthWithoutAddingCharacters)

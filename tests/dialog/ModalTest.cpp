@@ -1,8 +1,9 @@
-// Modal showing: which windows are disabled while the dialog is up, how it closes, and the
-// keyboard (real input): Tab, Enter and Escape.
+// Modal showing: which windows are disabled while the dialog is up, how it closes, which window
+// is active afterwards, and the keyboard (real input): Tab, Enter, Escape and Ctrl+A.
 #include "DialogTestSupport.h"
 
 #include "testing/HostDouble.h"
+#include "win/ErrorDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,121 @@ TEST_F(Modal, KeyboardTabEnterAndEscape)
     EXPECT_EQ("ab\r\ncd", headerTyped);
     EXPECT_EQ(1u, host->callCount(HostDouble::Op::MenuItemByCaption));
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The whole text selected, as EM_GETSEL reports it.
+bool wholeTextSelected(HWND memo)
+{
+    DWORD start = 1;
+    DWORD end = 0;
+    SendMessageA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start == 0 && end == static_cast<DWORD>(GetWindowTextLengthA(memo));
+}
+
+// Both memos alike: tabbed into, each has its whole text selected; Ctrl+A selects it all from
+// a caret anywhere, and typing then replaces it.
+TEST_F(Modal, KeyboardSelectsTheWholeTextOfEitherMemo)
+{
+    writeSettingsValue(kHeaderValue, REG_SZ, sz("Header line one\r\nline two"));
+    writeSettingsValue(kFooterValue, REG_SZ, sz("Footer line one\r\nline two"));
+    MessageBoxWatcher boxes;
+    TfrmMain form;
+    form.setHost(host);
+    const DWORD thread = GetCurrentThreadId();
+    std::string header;
+    std::string footer;
+    showModalDriven(form, [&] {
+        ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == form.handle(); }));
+        ASSERT_TRUE(waitUntil([&] { return focusOf(thread) == form.mmoHeader; }));
+        struct Row
+        {
+            const char* name;
+            HWND memo;
+            int tabsToReach; // from the control that has the focus
+        } rows[] = {
+            {"footer, from the header (the memo's own Tab)", form.mmoFooter, 1},
+            {"header, from Button1 (the dialog manager's Tab)", form.mmoHeader, 3},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            for (int i = 0; i < row.tabsToReach; ++i)
+            {
+                pressKey(VK_TAB);
+            }
+            ASSERT_TRUE(waitUntil([&] { return focusOf(thread) == row.memo; }));
+            EXPECT_TRUE(waitUntil([&] { return wholeTextSelected(row.memo); })) << "selected on Tab";
+
+            SendMessageA(row.memo, EM_SETSEL, 5, 5);
+            ASSERT_FALSE(wholeTextSelected(row.memo));
+            pressKey('A', false, true);
+            EXPECT_TRUE(waitUntil([&] { return wholeTextSelected(row.memo); })) << "selected by Ctrl+A";
+            typeText("x");
+            EXPECT_TRUE(waitUntil([&] { return windowText(row.memo) == "x"; })) << windowText(row.memo);
+        }
+        header = windowText(form.mmoHeader);
+        footer = windowText(form.mmoFooter);
+    });
+    EXPECT_EQ("x", header);
+    EXPECT_EQ("x", footer);
+    EXPECT_TRUE(boxes.boxes().empty()) << "Ctrl+A is no error";
+}
+
+// After an error box the window that was active before it is active again: the thread's own
+// active window, and, when the thread has none, the window of another thread that was in the
+// foreground.
+TEST_F(Modal, ActivationComesBackAfterAnErrorBox)
+{
+    std::atomic<HWND> otherThreadWindow{nullptr};
+    std::atomic<bool> done{false};
+    std::thread otherThread([&] {
+        otherThreadWindow = createTopLevelWindow("other thread", true, true);
+        MSG message;
+        while (!done)
+        {
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                DispatchMessageA(&message);
+            }
+            Sleep(5);
+        }
+        DestroyWindow(otherThreadWindow);
+    });
+    ASSERT_TRUE(waitUntil([&] { return otherThreadWindow.load() != nullptr; }));
+    HWND hostWindow = createTopLevelWindow("host", true, true);
+
+    struct Row
+    {
+        const char* name;
+        bool hostActive; // otherwise the other thread's window is in the foreground
+    } rows[] = {{"the host's window active", true}, {"no active window in this thread", false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const HWND before = row.hostActive ? hostWindow : otherThreadWindow.load();
+        SetForegroundWindow(before);
+        ASSERT_TRUE(waitUntil([&] {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                DispatchMessageA(&message);
+            }
+            return GetForegroundWindow() == before;
+        }));
+        ASSERT_EQ(row.hostActive ? hostWindow : nullptr, GetActiveWindow());
+
+        MessageBoxWatcher boxes;
+        showErrorMessage("Something failed");
+        ASSERT_EQ(1u, boxes.boxes().size());
+        EXPECT_EQ(row.hostActive ? hostWindow : nullptr, boxes.boxes()[0].owner);
+        EXPECT_TRUE(IsWindowEnabled(hostWindow));
+        EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == before; }))
+            << "foreground: " << windowText(GetForegroundWindow());
+        EXPECT_EQ(row.hostActive ? hostWindow : nullptr, GetActiveWindow());
+    }
+    DestroyWindow(hostWindow);
+    done = true;
+    otherThread.join();
 }
 
 } // namespace

@@ -206,4 +206,38 @@ TEST_F(UnusableKey, BoxesEmptyAndTheWriteFailureReported)
     EXPECT_TRUE(seen[0].stopIcon);
 }
 
+HWND windowToDestroy = nullptr;
+
+void CALLBACK destroyFromOutside(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+{
+    KillTimer(nullptr, timer);
+    DestroyWindow(windowToDestroy);
+}
+
+// A host destroying the shown dialog: the write failure is reported while no window of the
+// thread is active (the dialog is gone, the others are still disabled), and afterwards the
+// host's window is active again.
+TEST_F(UnusableKey, DialogDestroyedWhileShownReportsAndGivesTheActivationBack)
+{
+    HWND hostWindow = createTopLevelWindow("host", true, true);
+    SetForegroundWindow(hostWindow);
+    ASSERT_EQ(hostWindow, GetActiveWindow());
+    MessageBoxWatcher boxes;
+    {
+        TfrmMain form;
+        windowToDestroy = form.handle();
+        SetTimer(nullptr, 0, 200, destroyFromOutside);
+        EXPECT_EQ(IDCANCEL, form.ShowModal());
+        EXPECT_FALSE(IsWindow(windowToDestroy));
+    }
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("Failed to set data for 'Header'", seen[0].text);
+    EXPECT_EQ(nullptr, seen[0].owner) << "no window was active";
+    EXPECT_TRUE(IsWindowEnabled(hostWindow));
+    EXPECT_EQ(hostWindow, GetActiveWindow());
+    EXPECT_EQ(hostWindow, GetForegroundWindow());
+    DestroyWindow(hostWindow);
+}
+
 } // namespace

@@ -235,6 +235,30 @@ TEST_F(InProcess, AnEmptyListShowsTheMessageBoxOnly)
     EXPECT_EQ(seen.dialogs, 0);
 }
 
+// The box and the dialog close while the host's window is still disabled, so nothing would be
+// active after them: the host's window, active before, is active again.
+TEST_F(InProcess, TheHostsWindowIsActiveAgainAfterTheBoxOrTheDialog)
+{
+    load();
+    const struct
+    {
+        const char* name;
+        std::vector<std::wstring> flagged;
+    } rows[] = {{"after the message box", {}}, {"after the dialog", {L"ID1"}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host_->setFlaggedIds(row.flagged);
+        UiDriver ui;
+        SetForegroundWindow(ui.hostWindow());
+        ASSERT_EQ(GetActiveWindow(), ui.hostWindow());
+        EXPECT_EQ(menuEvent(&itemOne), S_OK);
+        ASSERT_EQ(ui.seen().errorBoxes + ui.seen().dialogs, 1);
+        EXPECT_EQ(GetActiveWindow(), ui.hostWindow());
+        EXPECT_EQ(GetForegroundWindow(), ui.hostWindow());
+    }
+}
+
 // Flagged lists in the shapes a host might answer.
 SAFEARRAY* byRefArray = nullptr;
 

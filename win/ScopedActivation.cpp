@@ -1,0 +1,43 @@
+#include "win/ScopedActivation.h"
+
+#include "win/DisabledThreadWindows.h"
+
+namespace pellwick
+{
+
+ScopedActivation::ScopedActivation() noexcept
+{
+    previous_ = GetActiveWindow();
+    if (previous_ == nullptr)
+    {
+        previous_ = GetForegroundWindow();
+    }
+}
+
+ScopedActivation::~ScopedActivation()
+{
+    HWND window = previous_;
+    if (window == nullptr || !IsWindow(window) || !IsWindowVisible(window) || !IsWindowEnabled(window))
+    {
+        return;
+    }
+    // The modal window was in the foreground until a moment ago, so this process may set it;
+    // activating alone does not bring the thread back to the foreground.
+    if (GetForegroundWindow() != window)
+    {
+        SetForegroundWindow(window);
+    }
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() && GetActiveWindow() != window)
+    {
+        SetActiveWindow(window);
+    }
+}
+
+int showModalMessageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    const ScopedActivation activation;
+    const DisabledThreadWindows disabled(owner);
+    return MessageBoxA(owner, text, caption, type);
+}
+
+} // namespace pellwick

@@ -385,6 +385,12 @@ int main()
                     results.back().first, results.front().first, (large.clickNs / small.clickNs - 1) * 100,
                     (large.floorNs / small.floorNs - 1) * 100,
                     (large.clickRatio / small.clickRatio - 1) * 100);
+        std::printf("the builder's own work (build - limit) in ns/profile:");
+        for (const auto& [count, f] : results)
+        {
+            std::printf(" %.0f at %zu", f.buildNs - f.limitNs, count);
+        }
+        std::printf("\n");
         DestroyWindow(owner);
         return 0;
     }

@@ -20,6 +20,7 @@
 #include "win/Clipboard.h"
 #include "win/Error.h"
 #include "win/GlobalText.h"
+#include "win/Text.h"
 #include "win/UniqueBstr.h"
 
 #include <windows.h>
@@ -139,7 +140,7 @@ void fill(Collection& c, size_t count)
     {
         const std::wstring id = L"0" + std::to_wstring(7'000'000'000'000ULL + i * 7919);
         c.host->addProfile(id, profileFor(i));
-        c.ids.push_back(std::string(id.begin(), id.end()));
+        c.ids.push_back(pellwick::toAnsi(id));
         c.wideIds.push_back(UniqueBstr::from(id));
     }
     c.post = pellwick::BuildPostText(kHeader, kFooter, c.ids, c.host.Get());

@@ -49,7 +49,7 @@ void appendId(GlobalText& post, std::string_view id)
     post.append(id);
 }
 
-bool askFlag(IKelvadonProfile& record, HRESULT (STDMETHODCALLTYPE IKelvadonProfile::*query)(VARIANT_BOOL*))
+bool askFlag(IKelvadonProfile& record, decltype(&IKelvadonProfile::GetIsAnamorphic) query)
 {
     VARIANT_BOOL value = VARIANT_FALSE;
     checkHost((record.*query)(&value));

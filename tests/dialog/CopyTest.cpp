@@ -3,6 +3,7 @@
 #include "DialogTestSupport.h"
 
 #include "testing/HostDouble.h"
+#include "win/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +284,7 @@ TEST_F(Copy, WindowDestroyedWhileThePostIsBuiltCopiesNothing)
         form.setHost(host);
         for (const std::wstring& id : ids)
         {
-            form.AddProfileId(std::string(id.begin(), id.end()));
+            form.AddProfileId(toAnsi(id));
         }
         SetWindowTextA(form.mmoHeader, kHeader);
         const HWND window = form.handle();

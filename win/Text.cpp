@@ -68,23 +68,28 @@ std::string toAnsi(BSTR text)
 
 std::wstring toWide(std::string_view ansi)
 {
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(writeWide(ansi, wide.data()));
+    return wide;
+}
+
+std::size_t writeWide(std::string_view ansi, wchar_t* to)
+{
     if (ansi.empty())
     {
-        return {};
+        return 0;
     }
-    if (ansi.size() > INT_MAX)
+    if (ansi.size() > INT_MAX / sizeof(wchar_t))
     {
         throw Error("Text is too long");
     }
-    const int ansiLength = static_cast<int>(ansi.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), ansiLength, nullptr, 0);
-    if (length <= 0)
+    const int length = static_cast<int>(ansi.size());
+    const int written = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, to, length);
+    if (written <= 0)
     {
         throwLastError();
     }
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), ansiLength, wide.data(), length);
-    return wide;
+    return static_cast<std::size_t>(written);
 }
 
 } // namespace pellwick

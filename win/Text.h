@@ -29,4 +29,9 @@ std::size_t writeAnsi(std::wstring_view wide, char* to);
 // ANSI code page to wide.
 std::wstring toWide(std::string_view ansi);
 
+// The same conversion into `to`, which has room for ansi.size() units (no code page gives more
+// UTF-16 units than bytes); returns the number of units written. Throws Error("Text is too
+// long") for a text no conversion call can take.
+std::size_t writeWide(std::string_view ansi, wchar_t* to);
+
 } // namespace pellwick

@@ -1,6 +1,7 @@
 #include "win/UniqueBstr.h"
 
 #include "win/Error.h"
+#include "win/Text.h"
 
 #include <climits>
 #include <new>
@@ -28,35 +29,24 @@ UniqueBstr UniqueBstr::fromAnsi(std::string_view text)
     {
         throw Error("Text is too long");
     }
-    // No ANSI code page gives more UTF-16 units than bytes: convert straight into a string of
-    // that length and cut it where the conversion ends.
-    const int ansiLength = static_cast<int>(text.size());
-    UniqueBstr wide(SysAllocStringLen(nullptr, static_cast<UINT>(ansiLength)));
+    // Converted straight into a string of the most units it can take, cut where it ends.
+    UniqueBstr wide(SysAllocStringLen(nullptr, static_cast<UINT>(text.size())));
     if (wide.get() == nullptr)
     {
         throw std::bad_alloc();
     }
-    if (ansiLength == 0)
+    const size_t length = writeWide(text, wide.get());
+    if (length != text.size())
     {
-        return wide;
+        return from(std::wstring_view(wide.get(), length));
     }
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), ansiLength, wide.get(), ansiLength);
-    if (length <= 0)
-    {
-        throwLastError();
-    }
-    if (length == ansiLength)
-    {
-        return wide;
-    }
-    return from(std::wstring_view(wide.get(), static_cast<size_t>(length)));
+    return wide;
 }
 
 void UniqueBstr::assignAnsi(std::string_view text)
 {
     if (bstr_ != nullptr && !text.empty() && SysStringLen(bstr_) == text.size() &&
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bstr_,
-                            static_cast<int>(text.size())) == static_cast<int>(text.size()))
+        writeWide(text, bstr_) == text.size())
     {
         return;
     }

@@ -391,3 +391,21 @@ TEST_F(PostText, NullCharactersAreLeftOutOfThePost)
     EXPECT_EQ("GetProfile(ID\0X,1668,0)"s, host_->calls().front())
         << "the host is asked for the ID as listed";
 }
+
+// The dialog builds into its own block and drops it when a host call fails: nothing is kept.
+// Each build sets aside room for 150,000 blocks (about 73 MiB); a hundred of them would not fit
+// in the address space of a 32-bit process together.
+TEST_F(PostText, AFailedBuildLeavesNoMemoryBehind)
+{
+    host_->setRecording(false);
+    host_->addProfile(L"A", {.title = L"First"});
+    host_->failOn(Op::GetTitle, E_FAIL, L"Kelvadon failed");
+    const std::vector<pellwick::ProfileId> ids(150000, "A");
+    for (int round = 0; round < 100; ++round)
+    {
+        pellwick::GlobalText post;
+        EXPECT_THROW(BuildPostText(post, "H", "F", ids, host_.Get()), Error);
+        ASSERT_GE(post.capacity(), ids.size() * 400) << "round " << round << ": earlier blocks were kept";
+    }
+    expectBalanced(*host_.Get());
+}

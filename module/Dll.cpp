@@ -101,9 +101,12 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
-    // The module holds one factory reference of its own.
+    // The module holds one factory reference of its own. An open dialog holds the module too: its
+    // window class and its modal loop live in the module's code.
     const bool factoryHeld = module.factory && module.factory->referenceCount() > 1;
-    return ComServer::objectCount() > 0 || ComServer::lockCount() > 0 || factoryHeld ? S_FALSE : S_OK;
+    const bool inUse =
+        ComServer::objectCount() > 0 || ComServer::lockCount() > 0 || ComServer::holdCount() > 0;
+    return inUse || factoryHeld ? S_FALSE : S_OK;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()

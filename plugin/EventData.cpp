@@ -1,6 +1,7 @@
 #include "plugin/EventData.h"
 
 #include "plugin/VariantErrors.h"
+#include "plugin/VariantReference.h"
 #include "win/UniqueVariant.h"
 
 #include <oleauto.h>
@@ -74,7 +75,7 @@ LONG roundHalfEvenToInteger(CY value)
 LONG eventDataToInteger(const VARIANT& data)
 {
     UniqueVariant value;
-    if (FAILED(VariantCopyInd(value.put(), const_cast<VARIANT*>(&data))))
+    if (hasNullReference(data) || FAILED(VariantCopyInd(value.put(), const_cast<VARIANT*>(&data))))
     {
         throwInvalidConversion();
     }

@@ -9,8 +9,9 @@ namespace pellwick
 // Integer types as they are; reals, and currency divided by 10000, rounded to the nearest integer
 // with halves to the even neighbour; every other type through the OLE conversion in the user's
 // default locale (Boolean true gives -1, the text "1" gives 1). By-reference values are read
-// through. A value that does not fit a 32-bit integer, a NaN or infinity, or a type that does not
-// convert throws Error "Invalid variant type conversion".
+// through once their pointers are checked. A value that does not fit a 32-bit integer, a NaN or
+// infinity, a type that does not convert, or a null by-reference pointer throws Error "Invalid
+// variant type conversion".
 LONG eventDataToInteger(const VARIANT& data);
 
 // `value` rounded to the nearest integer, halves to even, without the floating-point rounding

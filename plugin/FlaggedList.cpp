@@ -1,6 +1,7 @@
 #include "plugin/FlaggedList.h"
 
 #include "plugin/VariantErrors.h"
+#include "plugin/VariantReference.h"
 #include "win/Error.h"
 #include "win/Text.h"
 #include "win/UniqueBstr.h"
@@ -73,18 +74,25 @@ USHORT ownershipFeature(VARTYPE type) noexcept
 
 FlaggedList::FlaggedList(const VARIANT& list)
 {
-    if ((list.vt & VT_ARRAY) == 0)
+    // The array directly, by reference, or in a VARIANT given by reference; a null reference
+    // leads to no array at all.
+    const VARIANT* value = referencedVariant(list);
+    if (value == nullptr || (value->vt & VT_ARRAY) == 0)
     {
         throwNotAnArray();
     }
-    elementType_ = static_cast<VARTYPE>(list.vt & VT_TYPEMASK);
-    if ((list.vt & VT_BYREF) != 0)
+    elementType_ = static_cast<VARTYPE>(value->vt & VT_TYPEMASK);
+    if ((value->vt & VT_BYREF) != 0)
     {
-        array_ = list.pparray == nullptr ? nullptr : *list.pparray;
+        if (value->pparray == nullptr)
+        {
+            throwNotAnArray();
+        }
+        array_ = *value->pparray;
     }
     else
     {
-        array_ = list.parray;
+        array_ = value->parray;
     }
     if (array_ == nullptr || FAILED(SafeArrayGetLBound(array_, 1, &lowerBound_)) ||
         FAILED(SafeArrayGetUBound(array_, 1, &upperBound_)))
@@ -152,6 +160,10 @@ ProfileId FlaggedList::elementText(LONG index) const
     }
 
     const VARIANT& value = element.get();
+    if (hasNullReference(value))
+    {
+        throwInvalidConversion();
+    }
     if (value.vt == VT_EMPTY)
     {
         return ProfileId();

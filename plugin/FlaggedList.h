@@ -13,8 +13,9 @@ class FlaggedList
 {
   public:
     // Reads the bounds of the first dimension. Throws Error "Variant is not an array" when the
-    // VARIANT holds no array, directly or by reference, and "Variant array index out of bounds"
-    // when the bounds cannot be read.
+    // VARIANT holds no array, directly or by reference (also as a VARIANT given by reference),
+    // or a by-reference pointer is null, and "Variant array index out of bounds" when the bounds
+    // cannot be read.
     explicit FlaggedList(const VARIANT& list);
 
     LONG lowerBound() const noexcept;
@@ -24,8 +25,8 @@ class FlaggedList
     // The element at `index` as text: a wide string in the ANSI code page, an empty element as
     // empty text, anything else through the OLE conversion to a string in the user's default
     // locale. Throws "Variant array index out of bounds" when the array has more than one
-    // dimension or the index lies outside, and "Invalid variant type conversion" for Null or an
-    // element that does not convert.
+    // dimension or the index lies outside, and "Invalid variant type conversion" for Null, an
+    // element by reference with a null pointer, or one that does not convert.
     ProfileId elementText(LONG index) const;
 
   private:

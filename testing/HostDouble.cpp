@@ -20,6 +20,7 @@ struct Failure
     HRESULT hr = S_OK;
     std::wstring description;
     unsigned onCall = 0;
+    bool setsErrorInfo = true;
 };
 
 } // namespace
@@ -55,7 +56,10 @@ struct HostDouble::State
         {
             return S_OK;
         }
-        setErrorInfo(failure.description);
+        if (failure.setsErrorInfo)
+        {
+            setErrorInfo(failure.description);
+        }
         return failure.hr;
     }
 
@@ -389,6 +393,12 @@ void HostDouble::setFlaggedIds(const std::vector<std::wstring>& ids)
 void HostDouble::failOn(Op op, HRESULT hr, std::wstring description, unsigned onCall)
 {
     state_->failures[static_cast<std::size_t>(op)] = Failure{hr, std::move(description), onCall};
+    state_->anyFailure = true;
+}
+
+void HostDouble::failOnWithoutErrorInfo(Op op, HRESULT hr, unsigned onCall)
+{
+    state_->failures[static_cast<std::size_t>(op)] = Failure{hr, {}, onCall, false};
     state_->anyFailure = true;
 }
 

@@ -137,6 +137,9 @@ class HostDouble final : public IKelvadonAPI
     // information with `description`, or clears it when the description is empty, sets its
     // out parameters to null or zero and leaves GetProfile's in/out record untouched.
     void failOn(Op op, HRESULT hr, std::wstring description = {}, unsigned onCall = 0);
+    // The same, but the failing call leaves the thread's error information as it finds it, as a
+    // host that sets none.
+    void failOnWithoutErrorInfo(Op op, HRESULT hr, unsigned onCall = 0);
     void clearFailures();
 
     // The VARIANT_BOOL that records answer for true; VARIANT_TRUE (-1) initially. Any value other

@@ -68,6 +68,11 @@ HRESULT comFailureResult(std::wstring_view source) noexcept
     return result;
 }
 
+void clearErrorInfo() noexcept
+{
+    SetErrorInfo(0, nullptr);
+}
+
 void throwUnexpected(const char* what)
 {
     throw Error(what);

@@ -14,6 +14,11 @@ namespace pellwick
 // IID_IUnknown as interface. Never throws.
 HRESULT comFailureResult(std::wstring_view source) noexcept;
 
+// Where a new operation starts (a COM method, a dialog handler): error information that an earlier
+// failure left on the thread, never collected, must not pass for the reason of this one's host
+// failures.
+void clearErrorInfo() noexcept;
+
 // The failure of a method called with a null out pointer or before it can work.
 [[noreturn]] void throwUnexpected(const char* what);
 

@@ -6,6 +6,7 @@
 #include "win/ComServer.h"
 
 #include <objbase.h>
+#include <wrl/client.h>
 #include <oaidl.h>
 
 #include <string>
@@ -65,10 +66,14 @@ template <class Derived, class... Interfaces> class ComObject : public Interface
         ComServer::objectDestroyed();
     }
 
-    // The one edge of every COM method: runs `body`, S_OK when it returns, the failure as an
-    // HRESULT with error information when it throws.
+    // The one edge of every COM method: runs `body` on a thread without error information, S_OK
+    // when it returns, the failure as an HRESULT with error information when it throws. A host
+    // may release its last reference from inside a call it receives (in a message it pumps, or
+    // in a host call of ours): the object stays alive until the method has returned.
     template <class Body> HRESULT safeCall(Body&& body) noexcept
     {
+        const Microsoft::WRL::ComPtr<IUnknown> self(outer_);
+        clearErrorInfo();
         try
         {
             body();

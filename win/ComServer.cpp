@@ -10,6 +10,7 @@ namespace
 ComServer* current = nullptr;
 LONG objects = 0;
 LONG locks = 0;
+LONG holds = 0;
 } // namespace
 
 ComServer::ComServer(HINSTANCE module) noexcept : module_(module)
@@ -96,6 +97,21 @@ LONG ComServer::objectCount() noexcept
 LONG ComServer::lockCount() noexcept
 {
     return InterlockedCompareExchange(&locks, 0, 0);
+}
+
+void ComServer::hold() noexcept
+{
+    InterlockedIncrement(&holds);
+}
+
+void ComServer::releaseHold() noexcept
+{
+    InterlockedDecrement(&holds);
+}
+
+LONG ComServer::holdCount() noexcept
+{
+    return InterlockedCompareExchange(&holds, 0, 0);
 }
 
 std::wstring moduleFileName(HMODULE module)

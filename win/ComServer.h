@@ -34,8 +34,30 @@ class ComServer
     static LONG objectCount() noexcept;
     static LONG lockCount() noexcept;
 
+    // What the module runs past a return to its caller, such as an open window, holds the
+    // module like a server lock, but one that no LockServer(FALSE) releases.
+    static void hold() noexcept;
+    static void releaseHold() noexcept;
+    static LONG holdCount() noexcept;
+
   private:
     HINSTANCE module_;
+};
+
+// Holds the module (ComServer::hold) while alive.
+class ScopedServerHold
+{
+  public:
+    ScopedServerHold() noexcept
+    {
+        ComServer::hold();
+    }
+    ~ScopedServerHold()
+    {
+        ComServer::releaseHold();
+    }
+    ScopedServerHold(const ScopedServerHold&) = delete;
+    ScopedServerHold& operator=(const ScopedServerHold&) = delete;
 };
 
 // The full path of a loaded module; throws Error when it cannot be read.

@@ -71,10 +71,27 @@ void throwIfFailed(HRESULT hr)
     }
 }
 
-void throwLastError()
+void throwWin32Error(DWORD error, std::string_view context)
 {
-    const DWORD error = GetLastError();
-    throw Error(oleErrorText(HRESULT_FROM_WIN32(error)), HRESULT_FROM_WIN32(error));
+    std::string text(context);
+    if (error != ERROR_SUCCESS)
+    {
+        if (!text.empty())
+        {
+            text += ": ";
+        }
+        text += oleErrorText(HRESULT_FROM_WIN32(error));
+    }
+    if (text.empty())
+    {
+        text = "Unexpected failure";
+    }
+    throw Error(std::move(text));
+}
+
+void throwLastError(std::string_view context)
+{
+    throwWin32Error(GetLastError(), context);
 }
 
 std::string_view exceptionText(const std::exception& error) noexcept

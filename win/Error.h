@@ -10,9 +10,9 @@
 namespace pellwick
 {
 
-// A failure, with its text in the ANSI code page. `code` is the HRESULT of an OLE or system
-// error, or S_OK for a failure of the plug-in's own; a COM edge turns the latter into
-// E_UNEXPECTED.
+// A failure, with its text in the ANSI code page. `code` is the HRESULT of an OLE or host error,
+// which a COM edge passes on; S_OK for any other failure (the plug-in's own, a failed Win32
+// call), which a COM edge turns into E_UNEXPECTED.
 class Error : public std::exception
 {
   public:
@@ -40,8 +40,13 @@ std::string oleErrorText(HRESULT hr);
 // leave no error information of interest.
 void throwIfFailed(HRESULT hr);
 
-// Throws Error for the calling thread's last Win32 error.
-[[noreturn]] void throwLastError();
+// Throws Error for a failed Win32 call: `context` (when given), ": " and the system's text for
+// `error`; `context` alone, or "Unexpected failure", when the call left no error code. The code
+// is S_OK: a Win32 error is no OLE error.
+[[noreturn]] void throwWin32Error(DWORD error, std::string_view context = {});
+
+// The same for the calling thread's last Win32 error.
+[[noreturn]] void throwLastError(std::string_view context = {});
 
 // What a failure says: an Error's message, "Out of memory" for std::bad_alloc, what() of any other
 // exception. The text lives as long as `error`.

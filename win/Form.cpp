@@ -1,5 +1,6 @@
 #include "win/Form.h"
 
+#include "win/ComErrorEdge.h"
 #include "win/ComServer.h"
 #include "win/DisabledThreadWindows.h"
 #include "win/Error.h"
@@ -278,10 +279,8 @@ void Form::create(const FormDefinition& definition)
     if (CreateWindowExA(definition.exStyle, definition.windowClass, definition.caption, definition.style,
                         place.x, place.y, width, height, nullptr, nullptr, thisModule(), this) == nullptr)
     {
-        const DWORD error = GetLastError();
-        throw Error("Cannot create the window " + std::string(definition.caption) + ": " +
-                        oleErrorText(HRESULT_FROM_WIN32(error)),
-                    HRESULT_FROM_WIN32(error));
+        const DWORD error = GetLastError(); // before the text is built
+        throwWin32Error(error, "Cannot create the window " + std::string(definition.caption));
     }
     trimSystemMenu(window_, definition.style);
     createControls(definition, scale);
@@ -309,9 +308,7 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
         if (window == nullptr)
         {
             const DWORD error = GetLastError();
-            throw Error("Cannot create the control " + std::string(control.name) + ": " +
-                            oleErrorText(HRESULT_FROM_WIN32(error)),
-                        HRESULT_FROM_WIN32(error));
+            throwWin32Error(error, "Cannot create the control " + std::string(control.name));
         }
         SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         if (isMultiLineEdit(control))
@@ -441,9 +438,15 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         close(IDCANCEL);
         return 0;
     case WM_COMMAND:
-        // Commands without a control (IDOK and IDCANCEL from the dialog manager) do nothing.
+        // Commands without a control (IDOK and IDCANCEL from the dialog manager) do nothing. A
+        // click starts a handler: error information that an earlier failure left is no reason
+        // of the handler's failures.
         if (lParam != 0)
         {
+            if (HIWORD(wParam) == BN_CLICKED)
+            {
+                clearErrorInfo();
+            }
             onCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         }
         return 0;

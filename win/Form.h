@@ -3,6 +3,7 @@
 // the error display (nothing escapes its window procedure).
 #pragma once
 
+#include "win/ComServer.h"
 #include "win/FormDefinition.h"
 #include "win/UniqueHandle.h"
 
@@ -61,6 +62,8 @@ class Form
     LRESULT nextControl(WPARAM wParam, LPARAM lParam);
     LRESULT defaultButton() const;
 
+    // First member, so released last: the window and its class are gone by then.
+    ScopedServerHold hold_;
     HWND window_ = nullptr;
     const char* windowClass_ = nullptr;
     UniqueHfont font_;

@@ -63,9 +63,17 @@ std::string RegistryKey::readString(const std::string& name) const
     {
         return {};
     }
-    std::string data(size, '\0');
-    const LONG result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type,
-                                         reinterpret_cast<BYTE*>(data.data()), &size);
+    // The size asked for can be too small: the value may have grown since, and a code page
+    // whose texts are longer than their UTF-16 form predicts gives an estimate. The read then
+    // reports the size it needs.
+    std::string data;
+    LONG result;
+    do
+    {
+        data.resize(size);
+        result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE*>(data.data()), &size);
+    } while (result == ERROR_MORE_DATA && size > data.size());
     if (result != ERROR_SUCCESS)
     {
         throw Error(quoted("Failed to get data for", name));

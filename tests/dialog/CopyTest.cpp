@@ -3,6 +3,7 @@
 #include "DialogTestSupport.h"
 
 #include "testing/HostDouble.h"
+#include "win/Error.h"
 #include "win/Text.h"
 
 #include <gtest/gtest.h>
@@ -172,20 +173,53 @@ TEST_F(Copy, Button1AsksTheHostForTheAboutBoxAndNothingElse)
     EXPECT_EQ(kBefore, readClipboardFromOtherProcess().text) << "Button1 does not touch the clipboard";
 }
 
+// Error information on this thread, as an earlier failure that nobody collected leaves it.
+void leaveErrorInfo(const wchar_t* description)
+{
+    ComPtr<ICreateErrorInfo> create;
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(S_OK, CreateErrorInfo(&create));
+    create->SetDescription(const_cast<LPOLESTR>(description));
+    ASSERT_EQ(S_OK, create.As(&info));
+    SetErrorInfo(0, info.Get());
+}
+
 TEST_F(Copy, Button1HostFailureGoesToTheErrorDisplay)
 {
-    host->failOn(HostDouble::Op::MenuItemByCaption, E_ACCESSDENIED, L"No help installed");
-    MessageBoxWatcher boxes;
-    TfrmMain form;
-    prepare(form);
-    showModalDriven(form, [&] {
-        sendClick(form.Button1);
-        ASSERT_TRUE(boxes.waitForBoxes(1));
-        EXPECT_TRUE(IsWindowVisible(form.handle()));
-    });
-    const auto seen = boxes.boxes();
-    ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ("No help installed.", seen[0].text);
+    struct Row
+    {
+        const char* name;
+        bool hostSetsErrorInfo;
+        std::string shown;
+    } rows[] = {
+        {"the host's description", true, "No help installed."},
+        {"no error information after an earlier failure's", false, oleErrorText(E_ACCESSDENIED) + "."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host->clearFailures();
+        if (row.hostSetsErrorInfo)
+        {
+            host->failOn(HostDouble::Op::MenuItemByCaption, E_ACCESSDENIED, L"No help installed");
+        }
+        else
+        {
+            host->failOnWithoutErrorInfo(HostDouble::Op::MenuItemByCaption, E_ACCESSDENIED);
+        }
+        MessageBoxWatcher boxes;
+        TfrmMain form;
+        prepare(form);
+        leaveErrorInfo(L"An earlier failure");
+        showModalDriven(form, [&] {
+            sendClick(form.Button1);
+            ASSERT_TRUE(boxes.waitForBoxes(1));
+            EXPECT_TRUE(IsWindowVisible(form.handle()));
+        });
+        const auto seen = boxes.boxes();
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(row.shown, seen[0].text);
+    }
 }
 
 TEST_F(Copy, ProfileIdsKeepTheirOrderAndDuplicates)

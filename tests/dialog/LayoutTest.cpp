@@ -6,6 +6,7 @@
 // says whether the designed place lies partly off this screen's work area.
 #include "DialogTestSupport.h"
 
+#include "win/ComServer.h"
 #include "win/UniqueBstr.h"
 
 #include <gtest/gtest.h>
@@ -380,17 +381,22 @@ bool classRegistered()
 
 TEST(WindowClass, RegisteredForTheCodesModuleWhileADialogLives)
 {
+    // Each dialog also holds the module, whose code its class and its modal loop run.
     ASSERT_FALSE(classRegistered());
+    ASSERT_EQ(0, ComServer::holdCount());
     {
         TfrmMain first;
         EXPECT_TRUE(classRegistered());
         {
             TfrmMain second;
             EXPECT_NE(first.handle(), second.handle());
+            EXPECT_EQ(2, ComServer::holdCount());
         }
         EXPECT_TRUE(classRegistered()) << "still in use by the first dialog";
+        EXPECT_EQ(1, ComServer::holdCount());
     }
     EXPECT_FALSE(classRegistered()) << "unregistered with the last dialog, as a DLL's classes outlive it";
+    EXPECT_EQ(0, ComServer::holdCount());
     deleteSettings();
 }
 

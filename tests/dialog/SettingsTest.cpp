@@ -2,7 +2,13 @@
 // state, and what it stores when destroyed.
 #include "DialogTestSupport.h"
 
+#include "win/Error.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
 
 using namespace pellwick;
 using namespace pellwick::testing;
@@ -156,6 +162,50 @@ TEST_F(Settings, EditsAreStoredWhenTheWindowIsDestroyedFromOutside)
 
 // A key that can be neither opened nor created: HKEY_CURRENT_USER is redirected, for this
 // process, to a volatile key, below which no lasting key can be created.
+TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
+{
+    // Another program rewrites the header, long and short in turn, while it is read: a read
+    // that finds it longer than its size said asks again with the size it needs.
+    const std::string shortText = "short";
+    const std::string longText(3000, 'x');
+    writeSettingsValue(kHeaderValue, REG_SZ, sz(shortText));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        {
+            return;
+        }
+        for (bool longer = true; !stop; longer = !longer)
+        {
+            const std::string& text = longer ? longText : shortText;
+            RegSetValueExA(key, kHeaderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>(text.size() + 1));
+        }
+        RegCloseKey(key);
+    });
+    RegistryKey settings;
+    ASSERT_TRUE(settings.openKey(kSettingsKey, false));
+    int failures = 0;
+    int wrong = 0;
+    for (int read = 0; read < 3000; ++read)
+    {
+        try
+        {
+            const std::string text = settings.readString(kHeaderValue);
+            wrong += text != shortText && text != longText ? 1 : 0;
+        }
+        catch (const Error&)
+        {
+            ++failures;
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(0, failures);
+    EXPECT_EQ(0, wrong);
+}
+
 class UnusableKey : public Settings
 {
   protected:

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -261,6 +262,7 @@ TEST_F(InProcess, TheHostsWindowIsActiveAgainAfterTheBoxOrTheDialog)
 
 // Flagged lists in the shapes a host might answer.
 SAFEARRAY* byRefArray = nullptr;
+VARIANT byRefList; // VT_EMPTY until a row fills it
 
 void bstrArray(VARIANT& v, std::vector<const wchar_t*> ids)
 {
@@ -354,6 +356,13 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
              v.pparray = &byRefArray;
          },
          S_OK, nullptr, 1, "ID1 ID2"},
+        {"a VARIANT by reference to an array",
+         [](VARIANT& v) {
+             bstrArray(byRefList, {L"ID2", L"ID1"});
+             v.vt = VT_BYREF | VT_VARIANT;
+             v.pvarVal = &byRefList;
+         },
+         S_OK, nullptr, 1, "ID2 ID1"},
         {"a Null element",
          [](VARIANT& v) {
              bstrArray(v, {L"ID1", L"ID2"});
@@ -408,6 +417,7 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
             SafeArrayDestroy(byRefArray);
             byRefArray = nullptr;
         }
+        VariantClear(&byRefList);
     }
 }
 
@@ -440,6 +450,125 @@ TEST_F(InProcess, HostFailuresComeBackAsTheHostsOwnResult)
         EXPECT_EQ(error.guid, IID_IUnknown);
         EXPECT_EQ(host_->calls(), row.calls);
         EXPECT_EQ(ui.seen().dialogs, 0);
+    }
+}
+
+// The system's message text for `hr`, trimmed as error texts are.
+std::wstring systemText(HRESULT hr)
+{
+    wchar_t* buffer = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = buffer != nullptr ? buffer : L"";
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
+// A CBT hook that refuses to create the posting dialog's window, as a host's hook may.
+LRESULT CALLBACK refuseDialogWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    char className[64] = {};
+    if (code == HCBT_CREATEWND &&
+        GetClassNameA(reinterpret_cast<HWND>(wParam), className, sizeof className) > 0 &&
+        std::string(className) == "Pellwick.TfrmMain")
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
+{
+    load();
+    constexpr wchar_t kInvalid[] = L"Invalid variant type conversion";
+    constexpr wchar_t kNotArray[] = L"Variant is not an array";
+    struct Row
+    {
+        const char* name;
+        std::function<void(VARIANT&)> data = &itemOne;
+        std::function<void(VARIANT&)> list = [](VARIANT& v) { bstrArray(v, {L"ID1"}); };
+        std::function<void()> before = [] {};
+        bool refuseDialogWindow = false;
+        HRESULT expected = E_UNEXPECTED;
+        std::wstring description;
+    } rows[] = {
+        {.name = "event data by reference without pointer",
+         .data = [](VARIANT& v) { v.vt = VT_BYREF | VT_I4, v.plVal = nullptr; },
+         .description = kInvalid},
+        {.name = "event data as a VARIANT by reference without pointer",
+         .data = [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = nullptr; },
+         .description = kInvalid},
+        {.name = "a list by reference without pointer",
+         .list = [](VARIANT& v) { v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT, v.pparray = nullptr; },
+         .description = kNotArray},
+        {.name = "a list as a VARIANT by reference without pointer",
+         .list = [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = nullptr; },
+         .description = kNotArray},
+        {.name = "an element by reference without pointer",
+         .list =
+             [](VARIANT& v) {
+                 bstrArray(v, {L"ID1", L"ID2"});
+                 VARIANT element;
+                 element.vt = VT_BYREF | VT_BSTR;
+                 element.pbstrVal = nullptr;
+                 LONG index = 1;
+                 SafeArrayPutElement(v.parray, &index, &element);
+             },
+         .description = kInvalid},
+        {.name = "the plug-in's own uncollected failure, then a host failure without error information",
+         .before =
+             [this] {
+                 host_->failOnWithoutErrorInfo(Op::GetFlaggedProfileIds, E_ACCESSDENIED);
+                 EXPECT_EQ(menuEvent([](VARIANT& v) { v.vt = VT_NULL; }), E_UNEXPECTED);
+             },
+         .expected = E_ACCESSDENIED,
+         .description = systemText(E_ACCESSDENIED)},
+        {.name = "the dialog's window refused by a hook",
+         .refuseDialogWindow = true,
+         .description =
+             L"Cannot create the window Pellwick: " + systemText(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant list;
+        row.list(list.get());
+        host_->setFlagged(list.get());
+        host_->clearFailures();
+        moduletest::setClipboardText("before");
+        {
+            UiDriver ui;
+            row.before();
+            const HHOOK hook = row.refuseDialogWindow ? SetWindowsHookExA(WH_CBT, &refuseDialogWindow,
+                                                                          nullptr, GetCurrentThreadId())
+                                                      : nullptr;
+            EXPECT_EQ(menuEvent(row.data), row.expected);
+            if (hook != nullptr)
+            {
+                UnhookWindowsHookEx(hook);
+            }
+            const ErrorInfo error = takeErrorInfo();
+            EXPECT_EQ(error.description, row.description);
+            EXPECT_EQ(error.source, L"Pellwick.HelloWorld");
+            EXPECT_EQ(ui.seen().dialogs, 0);
+            EXPECT_EQ(ui.seen().errorBoxes, 0);
+            EXPECT_EQ(FindWindowA("Pellwick.TfrmMain", nullptr), nullptr);
+            EXPECT_EQ(moduletest::clipboardText(), "before");
+        }
+
+        // The plug-in is none the worse for it.
+        host_->clearFailures();
+        host_->setFlaggedIds({L"ID1"});
+        UiDriver ui;
+        EXPECT_EQ(menuEvent(&itemOne), S_OK);
+        EXPECT_EQ(ui.seen().dialogs, 1);
+        EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1");
     }
 }
 
@@ -519,6 +648,113 @@ TEST(InProcessModule, CanUnloadOnlyWithoutObjectsFactoryReferencesOrLocks)
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
+}
+
+// Drives the posting dialog from a thread timer: first Button1 (the host's About item), then
+// "Copy to Clipboard".
+int dialogClicks = 0;
+void CALLBACK button1ThenCopy(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = FindWindowA("Pellwick.TfrmMain", nullptr);
+    if (dialog == nullptr || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
+    {
+        return;
+    }
+    const char* caption = dialogClicks++ == 0 ? "Button1" : "Copy to Clipboard";
+    if (HWND button = FindWindowExA(dialog, nullptr, "Button", caption))
+    {
+        SendMessageA(button, BM_CLICK, 0, 0);
+    }
+}
+
+TEST(InProcessModule, LoadFinishesWhenTheHostDropsThePlugInInsideItsOwnCall)
+{
+    const LoadedModule module(moduletest::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    const ComPtr<HostDouble> host = HostDouble::create();
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    IKelvadonPlugin* plugin = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
+    factory.Reset();
+
+    // The host's only reference, released while the plug-in is still inside Load.
+    IKelvadonPlugin* const loading = plugin;
+    HRESULT canUnloadInside = E_FAIL;
+    host->onAddMenuItem([&](const pellwick::testing::MenuItemArgs&) {
+        std::exchange(plugin, nullptr)->Release();
+        canUnloadInside = module.canUnloadNow();
+        return std::wstring();
+    });
+    EXPECT_EQ(loading->Load(host.Get()), S_OK);
+    EXPECT_EQ(plugin, nullptr);
+    EXPECT_EQ(canUnloadInside, S_FALSE) << "the object lives until its method has returned";
+    EXPECT_EQ(host->refCount(), 1u) << "the object died when Load returned and released the host";
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(host->unexpectedCalls(), 0u);
+}
+
+TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgainAfterwards)
+{
+    auto module = std::make_unique<LoadedModule>(moduletest::dllPath());
+    ASSERT_NE(module->handle, nullptr);
+    const ComPtr<HostDouble> host = HostDouble::create();
+    host->addProfile(L"ID1", {.title = L"Title ID1"});
+    host->setFlaggedIds({L"ID1"});
+    const auto newPlugin = [&]() {
+        ComPtr<IClassFactory> factory;
+        ComPtr<IKelvadonPlugin> plugin;
+        EXPECT_EQ(module->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+        if (factory)
+        {
+            EXPECT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
+        }
+        return plugin;
+    };
+    VARIANT one;
+    itemOne(one);
+
+    // The host's only reference, which its About item unloads and releases from inside the
+    // dialog's modal loop, asking at once whether the module may go.
+    IKelvadonPlugin* plugin = newPlugin().Detach();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->Load(host.Get()), S_OK);
+    IKelvadonPlugin* const running = plugin;
+    HRESULT canUnloadInside = E_FAIL;
+    host->onMenuItemByCaption([&](const pellwick::testing::MenuCaptionArgs&) {
+        plugin->Unload();
+        std::exchange(plugin, nullptr)->Release();
+        canUnloadInside = module->canUnloadNow();
+    });
+    moduletest::setClipboardText("before");
+    dialogClicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, &button1ThenCopy);
+    EXPECT_EQ(running->HandleEvent(100, one), S_OK);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(plugin, nullptr) << "released inside the modal loop";
+    EXPECT_EQ(canUnloadInside, S_FALSE) << "the dialog and its command hold the module";
+    EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1") << "the command ran to its end";
+    EXPECT_EQ(host->refCount(), 1u) << "the object died after the command and released the host";
+    EXPECT_EQ(module->canUnloadNow(), S_OK);
+
+    module.reset();
+    EXPECT_EQ(GetModuleHandleW(moduletest::dllPath().c_str()), nullptr) << "unloaded";
+    module = std::make_unique<LoadedModule>(moduletest::dllPath());
+    ASSERT_NE(module->handle, nullptr);
+    ComPtr<IKelvadonPlugin> again = newPlugin();
+    ASSERT_TRUE(again);
+    host->onMenuItemByCaption(nullptr);
+    ASSERT_EQ(again->Load(host.Get()), S_OK);
+    moduletest::setClipboardText("before");
+    {
+        UiDriver ui;
+        EXPECT_EQ(again->HandleEvent(100, one), S_OK);
+        EXPECT_EQ(ui.seen().dialogs, 1);
+    }
+    EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1");
+    again.Reset();
+    EXPECT_EQ(module->canUnloadNow(), S_OK);
+    EXPECT_EQ(host->refCount(), 1u);
 }
 
 } // namespace

@@ -277,6 +277,7 @@ TEST(Resources, VersionInformationNamesTheProduct)
         {L"ProductName", L"Pellwick"},
         {L"FileDescription", L"Pellwick: Brackmoor forum posts from flagged Kelvadon profiles"},
         {L"CompanyName", L"Quorbeck Software, Inc."},
+        {L"LegalCopyright", L"Copyright (C) 2026 Quorbeck Software, Inc."},
         {L"OriginalFilename", L"Pellwick.dll"},
         {L"FileVersion", L"1.0.0"},
     };

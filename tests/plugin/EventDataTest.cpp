@@ -37,6 +37,18 @@ TEST(EventData, ConvertsEachTypeByItsRule)
 {
     static LONG byRefLong = 1;
     static double byRefDouble = 2.5;
+    static VARIANT byRefVariant = [] {
+        VARIANT v;
+        v.vt = VT_I4;
+        v.lVal = 1;
+        return v;
+    }();
+    static VARIANT byRefNullText = [] {
+        VARIANT v;
+        v.vt = VT_BYREF | VT_BSTR;
+        v.pbstrVal = nullptr;
+        return v;
+    }();
     const EventRow rows[] = {
         {"I4 1", [](VARIANT& v) { v.vt = VT_I4, v.lVal = 1; }, 1, nullptr},
         {"I4 -7", [](VARIANT& v) { v.vt = VT_I4, v.lVal = -7; }, -7, nullptr},
@@ -89,6 +101,16 @@ TEST(EventData, ConvertsEachTypeByItsRule)
         {"ERROR", [](VARIANT& v) { v.vt = VT_ERROR, v.scode = DISP_E_PARAMNOTFOUND; }, 0, kInvalid},
         {"BYREF I4", [](VARIANT& v) { v.vt = VT_BYREF | VT_I4, v.plVal = &byRefLong; }, 1, nullptr},
         {"BYREF R8", [](VARIANT& v) { v.vt = VT_BYREF | VT_R8, v.pdblVal = &byRefDouble; }, 2, nullptr},
+        {"BYREF VARIANT I4", [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = &byRefVariant; }, 1,
+         nullptr},
+        {"BYREF I4 without pointer", [](VARIANT& v) { v.vt = VT_BYREF | VT_I4, v.plVal = nullptr; }, 0,
+         kInvalid},
+        {"BYREF BSTR without pointer", [](VARIANT& v) { v.vt = VT_BYREF | VT_BSTR, v.pbstrVal = nullptr; }, 0,
+         kInvalid},
+        {"BYREF VARIANT without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = nullptr; }, 0, kInvalid},
+        {"BYREF VARIANT to BYREF BSTR without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = &byRefNullText; }, 0, kInvalid},
         {"ARRAY", [](VARIANT& v) { v.vt = VT_ARRAY | VT_I4, v.parray = SafeArrayCreateVector(VT_I4, 0, 1); },
          0, kInvalid},
     };

@@ -51,6 +51,18 @@ void variantArray(VARIANT& list, LONG lowerBound, std::vector<std::function<void
 TEST(FlaggedList, RejectsWhatIsNoReadableArray)
 {
     static SAFEARRAY* nullArray = nullptr;
+    static VARIANT text = [] {
+        VARIANT v;
+        v.vt = VT_BSTR;
+        v.bstrVal = nullptr;
+        return v;
+    }();
+    static VARIANT arrayWithoutPointer = [] {
+        VARIANT v;
+        v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+        v.pparray = nullptr;
+        return v;
+    }();
     struct Row
     {
         const char* name;
@@ -66,7 +78,13 @@ TEST(FlaggedList, RejectsWhatIsNoReadableArray)
         {"by reference to no SAFEARRAY",
          [](VARIANT& v) { v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT, v.pparray = &nullArray; }, kOutOfBounds},
         {"by reference without pointer",
-         [](VARIANT& v) { v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT, v.pparray = nullptr; }, kOutOfBounds},
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_ARRAY | VT_VARIANT, v.pparray = nullptr; }, kNotArray},
+        {"VARIANT by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = nullptr; }, kNotArray},
+        {"VARIANT by reference to a text",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = &text; }, kNotArray},
+        {"VARIANT by reference to an array by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = &arrayWithoutPointer; }, kNotArray},
     };
     for (const Row& row : rows)
     {
@@ -99,11 +117,33 @@ TEST(FlaggedList, ReadsTheBoundsOfTheFirstDimension)
     byRef.pparray = &shared;
     EXPECT_EQ(FlaggedList(byRef).upperBound(), 7);
     EXPECT_EQ(FlaggedList(byRef).elementText(5), "");
+
+    // As a VARIANT given by reference, holding the array directly or by reference.
+    for (VARIANT* held : {&offset.get(), &byRef})
+    {
+        VARIANT variantByRef;
+        variantByRef.vt = VT_BYREF | VT_VARIANT;
+        variantByRef.pvarVal = held;
+        EXPECT_EQ(FlaggedList(variantByRef).lowerBound(), 5);
+        EXPECT_EQ(FlaggedList(variantByRef).upperBound(), 7);
+    }
 }
 
 TEST(FlaggedList, ConvertsVariantElementsToText)
 {
     static BSTR byRefText = SysAllocString(L"by reference");
+    static VARIANT variantText = [] {
+        VARIANT v;
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(L"in a VARIANT by reference");
+        return v;
+    }();
+    static VARIANT textWithoutPointer = [] {
+        VARIANT v;
+        v.vt = VT_BYREF | VT_BSTR;
+        v.pbstrVal = nullptr;
+        return v;
+    }();
     struct Row
     {
         const char* name;
@@ -125,6 +165,17 @@ TEST(FlaggedList, ConvertsVariantElementsToText)
         {"EMPTY", [](VARIANT& v) { v.vt = VT_EMPTY; }, "", nullptr},
         {"BSTR by reference", [](VARIANT& v) { v.vt = VT_BYREF | VT_BSTR, v.pbstrVal = &byRefText; },
          "by reference", nullptr},
+        {"VARIANT by reference", [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = &variantText; },
+         "in a VARIANT by reference", nullptr},
+        {"BSTR by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_BSTR, v.pbstrVal = nullptr; }, nullptr, kInvalid},
+        {"I4 by reference without pointer", [](VARIANT& v) { v.vt = VT_BYREF | VT_I4, v.plVal = nullptr; },
+         nullptr, kInvalid},
+        {"VARIANT by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = nullptr; }, nullptr, kInvalid},
+        {"VARIANT by reference to a BSTR by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_VARIANT, v.pvarVal = &textWithoutPointer; }, nullptr,
+         kInvalid},
         {"NULL", [](VARIANT& v) { v.vt = VT_NULL; }, nullptr, kInvalid},
         {"ERROR", [](VARIANT& v) { v.vt = VT_ERROR, v.scode = E_FAIL; }, nullptr, kInvalid},
     };

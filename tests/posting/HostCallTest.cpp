@@ -1,4 +1,5 @@
-// The host call convention: which results fail, and where the error's text comes from.
+// The host call convention: which results fail, and where the error's text comes from; and a
+// failed Win32 call's error, which is no host error.
 #include "host/HostCall.h"
 
 #include "testing/HostDouble.h"
@@ -140,5 +141,37 @@ TEST(HostCall, ReadsTheErrorInformationOfARealHostCall)
     {
         EXPECT_EQ("The title cannot be read", error.message());
         EXPECT_EQ(DISP_E_EXCEPTION, error.code());
+    }
+}
+
+// Not a host call: a failed Win32 call carries the system's text but no HRESULT, so a COM edge
+// answers E_UNEXPECTED for it.
+TEST(Win32Error, TheSystemsTextAfterItsContextAndNoCode)
+{
+    struct Row
+    {
+        DWORD error;
+        const char* context;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {ERROR_ACCESS_DENIED, "Cannot create the window Pellwick",
+         "Cannot create the window Pellwick: " + systemText(E_ACCESSDENIED)},
+        {ERROR_ACCESS_DENIED, "", systemText(E_ACCESSDENIED)},
+        {ERROR_SUCCESS, "Cannot create the window Pellwick", "Cannot create the window Pellwick"},
+        {ERROR_SUCCESS, "", "Unexpected failure"},
+    };
+    for (const Row& row : rows)
+    {
+        try
+        {
+            pellwick::throwWin32Error(row.error, row.context);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Error& error)
+        {
+            EXPECT_EQ(row.expected, error.message());
+            EXPECT_EQ(S_OK, error.code()) << row.expected;
+        }
     }
 }

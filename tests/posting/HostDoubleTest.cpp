@@ -89,6 +89,13 @@ TEST(HostDouble, FailsTheChosenCallWithErrorInformation)
     EXPECT_EQ(nullptr, title);
     EXPECT_EQ(L"(none)", takeErrorDescription());
 
+    // A host that sets none leaves whatever the thread held.
+    host->failOn(HostDouble::Op::GetTitle, E_FAIL, L"Left before");
+    EXPECT_EQ(E_FAIL, record->GetTitle(&title));
+    host->failOnWithoutErrorInfo(HostDouble::Op::GetTitle, E_ACCESSDENIED);
+    EXPECT_EQ(E_ACCESSDENIED, record->GetTitle(&title));
+    EXPECT_EQ(L"Left before", takeErrorDescription());
+
     host->clearFailures();
     UniqueBstr again;
     EXPECT_EQ(S_OK, record->GetTitle(again.put()));

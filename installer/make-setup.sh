@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds Pellwick's setup program from a build tree with NSIS (makensis).
+#
+#   installer/make-setup.sh BUILD_DIR OUT_DIR [VERSION]
+#
+# Writes OUT_DIR/README.txt and OUT_DIR/Pellwick-VERSION-setup.exe, packing
+# BUILD_DIR/module/Pellwick.dll (or $PELLWICK_SETUP_DLL). VERSION defaults to the project's
+# version, which CMake writes to BUILD_DIR/installer/version.env; tests of upgrades pass others.
+# Every file time is pinned to SOURCE_DATE_EPOCH (by default the time of the last commit): the
+# setup keeps the times of the files it packs, and one commit gives one setup, byte for byte.
+set -euo pipefail
+
+[ $# -ge 2 ] || { sed -n '4p' "$0" | sed 's/^# *//' >&2; exit 2; }
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD=$(cd "$1" && pwd)
+OUT=$2
+# shellcheck source=/dev/null
+. "$BUILD/installer/version.env"
+VERSION=${3:-$PELLWICK_VERSION}
+DLL=${PELLWICK_SETUP_DLL:-$BUILD/module/Pellwick.dll}
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$HERE" log -1 --format=%ct 2>/dev/null || echo 0)
+fi
+
+[ -f "$DLL" ] || { echo "make-setup.sh: $DLL is missing: build first" >&2; exit 1; }
+command -v makensis >/dev/null || { echo "make-setup.sh: makensis (Debian's nsis) is missing" >&2; exit 1; }
+
+mkdir -p "$OUT"
+STAGE=$(mktemp -d)
+trap 'rm -rf "$STAGE"' EXIT
+cp "$DLL" "$STAGE/Pellwick.dll"
+# Notepad wants CR LF.
+sed -e "s/@VERSION@/$VERSION/g" -e "s/@COPYRIGHT@/$PELLWICK_COPYRIGHT/g" -e 's/$/\r/' \
+  "$HERE/README.txt.in" >"$STAGE/README.txt"
+chmod 644 "$STAGE"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$STAGE"/*
+
+SETUP=$OUT/Pellwick-$VERSION-setup.exe
+makensis -V2 -INPUTCHARSET UTF8 \
+  "-DVERSION=$VERSION" "-DPUBLISHER=$PELLWICK_PUBLISHER" "-DCOPYRIGHT=$PELLWICK_COPYRIGHT" \
+  "-DSTAGE=$STAGE" "-DOUTFILE=$(realpath -m "$SETUP")" "$HERE/Pellwick.nsi" >&2
+cp -p "$STAGE/README.txt" "$OUT/README.txt"
+chmod 644 "$SETUP"
+touch -d "@$SOURCE_DATE_EPOCH" "$SETUP"
+echo "$SETUP"

@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# The setup program and its uninstaller under Wine, each check in a fresh prefix of its own.
+#
+#   installer_test.sh CHECK BUILD_DIR GOLDEN_POST HOLD_MODULE_EXE
+#
+#   install              over a copy registered by hand elsewhere, the silent setup exits 0, has
+#                        unregistered that copy and left the class, ProgID, category and
+#                        Add/Remove entries; the stand-in host finds Pellwick and posts the sample
+#   upgrade_and_refusals a higher version upgrades in place; a lower one is refused (exit code 3)
+#                        and changes nothing; while a process holds Pellwick.dll loaded, setup
+#                        and uninstaller refuse (exit code 4) and change nothing
+#   uninstall            the silent uninstaller removes files, class, ProgID and Add/Remove entry,
+#                        keeps the user's header and Kelvadon's category; the host finds no plug-in
+#   failed_registration  a DLL that regsvr32 cannot register fails the setup with exit code 5
+#
+# The setups are built with installer/make-setup.sh from BUILD_DIR. Everything happens in
+# BUILD_DIR/installer-tests/CHECK, which goes at the end.
+set -euo pipefail
+
+CHECK=$1
+BUILD=$(cd "$2" && pwd)
+GOLDEN=$3
+HOLD=$4
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+WORK=$BUILD/installer-tests/$CHECK
+
+# The Wine processes of this check get no stream of CTest's: a service that Wine starts for a
+# fresh prefix would inherit CTest's output pipe and hold it open. So the checks run in a child
+# whose streams all go to a log, printed here when it is done.
+if [ -z "${PELLWICK_INSTALLER_TEST_CHILD:-}" ]; then
+  rm -rf "$WORK"
+  mkdir -p "$WORK"
+  status=0
+  PELLWICK_INSTALLER_TEST_CHILD=1 bash "$0" "$@" </dev/null >"$WORK.log" 2>&1 || status=$?
+  cat "$WORK.log"
+  rm -rf "$WORK"
+  exit "$status"
+fi
+
+export WINEPREFIX=$WORK/prefix WINEARCH=win32 WINEDEBUG=-all LANG=C LC_ALL=C
+CLSID='{1FFB8E4F-A941-4008-826D-A6932019D9E6}'
+CATEGORY='{833F4274-5632-41DB-8FC5-BF3041CEA3F1}'
+CLASS_KEY="HKCR\\CLSID\\$CLSID"
+PROGID_KEY='HKCR\Pellwick.HelloWorld'
+UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pellwick'
+SETTINGS_KEY='HKCU\Software\Quorbeck Software\Kelvadon\Plugins\Pellwick'
+FOLDER='C:\Program Files\Pellwick'
+UNIX_FOLDER=$WINEPREFIX/drive_c/Program\ Files/Pellwick
+
+fail() {
+  echo "FAIL ($CHECK): $*" >&2
+  exit 1
+}
+step() { echo "-- $*"; }
+
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1
+trap 'wineserver -k || true' EXIT
+wine wineboot >/dev/null 2>&1
+
+# shellcheck source=/dev/null
+. "$BUILD/installer/version.env"
+VERSION=$PELLWICK_VERSION
+IFS=. read -r major minor patch <<<"$VERSION"
+HIGHER=$major.$minor.$((patch + 1))
+
+# The setup of VERSION (built once per check).
+setup() {
+  local exe=$WORK/setups/Pellwick-$1-setup.exe
+  [ -f "$exe" ] || "$ROOT/installer/make-setup.sh" "$BUILD" "$WORK/setups" "$1" >/dev/null
+  printf '%s' "$exe"
+}
+
+# Runs the setup of VERSION silently; its exit code must be EXPECTED.
+install() {
+  local version=$1 expected=$2 status=0
+  step "setup $version /S, expecting exit code $expected"
+  wine "$(setup "$version")" /S || status=$?
+  [ "$status" = "$expected" ] || fail "setup $version exited with $status, not $expected"
+}
+
+# The data of a value (the default value for "") of a registry key; fails when it is missing.
+value() {
+  local key=$1 name=$2 out
+  if [ -z "$name" ]; then
+    out=$(wine reg query "$key" /ve) || fail "no default value in $key"
+    name='(Default)'
+  else
+    out=$(wine reg query "$key" /v "$name") || fail "no value $name in $key"
+  fi
+  printf '%s\n' "$out" | tr -d '\r' | awk -v name="$name" -F '    ' '$2 == name {print $4}'
+}
+
+expect_value() {
+  local got
+  got=$(value "$1" "$2")
+  [ "$got" = "$3" ] || fail "$1 ${2:-(default)}: '$got', expected '$3'"
+}
+
+has_key() { wine reg query "$1" >/dev/null 2>&1; }
+expect_key() { has_key "$1" || fail "$1 is missing"; }
+expect_no_key() { ! has_key "$1" || fail "$1 is still there"; }
+
+# Everything an install consists of, to compare before and after a refusal.
+state() {
+  wine reg query "$CLASS_KEY" /s 2>&1 || true
+  wine reg query "$PROGID_KEY" /s 2>&1 || true
+  wine reg query "$UNINSTALL_KEY" /s 2>&1 || true
+  (cd "$UNIX_FOLDER" 2>/dev/null && find . -type f -printf '%p %s %T@\n' | sort && sha256sum -- *) || true
+}
+
+# The stand-in host, headless; its exit code and log land in $WORK/host-NAME.*.
+host() {
+  local name=$1 status=0
+  rm -f "$WORK/host-$name.post"
+  wine "$BUILD/tools/standin-host/kelvadon-standin.exe" --headless \
+    --output "$(winepath -w "$WORK/host-$name.post")" >"$WORK/host-$name.log" 2>&1 || status=$?
+  echo "$status" >"$WORK/host-$name.status"
+  cat "$WORK/host-$name.log"
+}
+
+# Keeps Pellwick.dll loaded in another process until release_dll.
+HOLDER=
+hold_dll() {
+  rm -f "$WORK/held"
+  wine "$HOLD" "$FOLDER\\Pellwick.dll" "$(winepath -w "$WORK/held")" &
+  HOLDER=$!
+  for _ in $(seq 200); do
+    [ -f "$WORK/held" ] && return 0
+    kill -0 "$HOLDER" 2>/dev/null || fail "hold-module did not load Pellwick.dll"
+    sleep 0.1
+  done
+  fail "hold-module did not start"
+}
+release_dll() {
+  rm -f "$WORK/held"
+  wait "$HOLDER" || fail "hold-module failed"
+}
+
+case "$CHECK" in
+install)
+  step "a copy registered by hand under another name"
+  mkdir -p "$WINEPREFIX/drive_c/Hand"
+  cp "$BUILD/module/Pellwick.dll" "$WINEPREFIX/drive_c/Hand/PellwickOld.dll"
+  wine regsvr32 /s 'C:\Hand\PellwickOld.dll' || fail "regsvr32 of the copy by hand failed"
+  expect_key 'HKCR\PellwickOld.HelloWorld'
+
+  install "$VERSION" 0
+  # Unregistered by its own DllUnregisterServer: its ProgID went with it.
+  expect_no_key 'HKCR\PellwickOld.HelloWorld'
+
+  step "files"
+  for f in Pellwick.dll README.txt uninstall.exe; do
+    [ -f "$UNIX_FOLDER/$f" ] || fail "$FOLDER\\$f is missing"
+  done
+  cmp "$BUILD/module/Pellwick.dll" "$UNIX_FOLDER/Pellwick.dll" || fail "the installed DLL is not the one built"
+
+  step "class, ProgID and category"
+  expect_value "$CLASS_KEY" "" "HelloWorld Plugin"
+  # The DLL registers the short form of a path with a blank.
+  short=$(winepath -s "$FOLDER\\Pellwick.dll" | tr -d '\r')
+  [ "$short" != "$FOLDER\\Pellwick.dll" ] || fail "no short form of $FOLDER"
+  expect_value "$CLASS_KEY\\InprocServer32" "" "$short"
+  expect_value "$CLASS_KEY\\ProgID" "" "Pellwick.HelloWorld"
+  expect_value "$PROGID_KEY" "" "HelloWorld Plugin"
+  expect_value "$PROGID_KEY\\Clsid" "" "$CLSID"
+  expect_key "$CLASS_KEY\\Implemented Categories\\$CATEGORY"
+  expect_value "HKCR\\Component Categories\\$CATEGORY" 800 "Quorbeck Software's Kelvadon Plugins"
+
+  step "Add/Remove Programs"
+  while IFS='|' read -r name expected; do
+    expect_value "$UNINSTALL_KEY" "$name" "$expected"
+  done <<EOF
+DisplayName|Pellwick
+DisplayVersion|$VERSION
+Publisher|$PELLWICK_PUBLISHER
+InstallLocation|$FOLDER
+UninstallString|"$FOLDER\\uninstall.exe"
+QuietUninstallString|"$FOLDER\\uninstall.exe" /S
+NoModify|0x1
+NoRepair|0x1
+EOF
+  # In kilobytes: what the folder holds.
+  kb=$(($(cat "$UNIX_FOLDER"/* | wc -c) / 1024))
+  size=$(value "$UNINSTALL_KEY" EstimatedSize)
+  [ $((size)) -ge $((kb - 1)) ] && [ $((size)) -le $((kb + 1)) ] || fail "EstimatedSize $size, the folder holds $kb KB"
+
+  step "the stand-in host"
+  host installed
+  [ "$(cat "$WORK/host-installed.status")" = 0 ] || fail "the stand-in host failed"
+  grep -qF "in $short" "$WORK/host-installed.log" || fail "the host did not load $short"
+  cmp "$GOLDEN" "$WORK/host-installed.post" || fail "the post differs from $GOLDEN"
+  ;;
+
+upgrade_and_refusals)
+  install "$VERSION" 0
+  install "$HIGHER" 0
+  expect_value "$UNINSTALL_KEY" DisplayVersion "$HIGHER"
+  grep -q "^Pellwick $HIGHER" "$UNIX_FOLDER/README.txt" || fail "README.txt was not replaced"
+  expect_value "$CLASS_KEY\\InprocServer32" "" "$(winepath -s "$FOLDER\\Pellwick.dll" | tr -d '\r')"
+
+  before=$(state)
+  install "$VERSION" 3
+  [ "$(state)" = "$before" ] || fail "the refused downgrade changed the installation"
+
+  hold_dll
+  install "$HIGHER" 4
+  [ "$(state)" = "$before" ] || fail "the setup refused while the DLL was in use, but changed the installation"
+  # _? runs the uninstaller where it is and passes its exit code (Wine wants the short folder).
+  step "uninstall.exe /S while the DLL is in use, expecting exit code 4"
+  status=0
+  wine "$FOLDER\\uninstall.exe" /S "_?=$(winepath -s "$FOLDER" | tr -d '\r')" || status=$?
+  [ "$status" = 4 ] || fail "the uninstaller exited with $status, not 4"
+  [ "$(state)" = "$before" ] || fail "the uninstaller refused while the DLL was in use, but changed the installation"
+  release_dll
+
+  # Once the DLL is free the same setup goes ahead.
+  install "$HIGHER" 0
+  ;;
+
+uninstall)
+  install "$VERSION" 0
+  wine reg add "$SETTINGS_KEY" /v Header /d "Discs for trade:" /f >/dev/null
+  step "uninstall.exe /S"
+  wine "$FOLDER\\uninstall.exe" /S || fail "the uninstaller did not start"
+  # It runs on from a copy of itself and returns at once: wait for its last step.
+  for _ in $(seq 300); do
+    [ ! -e "$UNIX_FOLDER" ] && ! has_key "$UNINSTALL_KEY" && break
+    sleep 0.1
+  done
+  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there"
+  expect_no_key "$UNINSTALL_KEY"
+  expect_no_key "$CLASS_KEY"
+  expect_no_key "$PROGID_KEY"
+  expect_value "$SETTINGS_KEY" Header "Discs for trade:"
+  expect_value "HKCR\\Component Categories\\$CATEGORY" 800 "Quorbeck Software's Kelvadon Plugins"
+
+  step "the stand-in host"
+  host removed
+  [ "$(cat "$WORK/host-removed.status")" = 1 ] || fail "the stand-in host did not fail without Pellwick"
+  grep -qF "Plug-ins in the category \"Quorbeck Software's Kelvadon Plugins\": 0" "$WORK/host-removed.log" ||
+    fail "the stand-in host found a plug-in"
+  ;;
+
+failed_registration)
+  echo "not a DLL" >"$WORK/broken.dll"
+  step "setup with a DLL that does not load"
+  exe=$(PELLWICK_SETUP_DLL=$WORK/broken.dll "$ROOT/installer/make-setup.sh" "$BUILD" "$WORK/broken" "$VERSION")
+  status=0
+  wine "$exe" /S || status=$?
+  [ "$status" = 5 ] || fail "setup exited with $status, not 5"
+  expect_no_key "$CLASS_KEY"
+  ;;
+
+*)
+  fail "unknown check"
+  ;;
+esac
+echo "ok ($CHECK)"

@@ -423,6 +423,11 @@ void HostDouble::onMenuItemByCaption(std::function<void(const MenuCaptionArgs&)>
     menuItemByCaptionHook_ = std::move(hook);
 }
 
+void HostDouble::onGetProfile(std::function<void(std::wstring_view)> hook)
+{
+    getProfileHook_ = std::move(hook);
+}
+
 const std::vector<std::string>& HostDouble::calls() const noexcept
 {
     return state_->calls;
@@ -528,6 +533,10 @@ STDMETHODIMP HostDouble::GetProfile(IKelvadonProfile** profile, BSTR profileId, 
         if (profile == nullptr)
         {
             return E_POINTER;
+        }
+        if (getProfileHook_)
+        {
+            getProfileHook_(view(profileId));
         }
         const HRESULT hr = state_->enter(Op::GetProfile);
         if (FAILED(hr))

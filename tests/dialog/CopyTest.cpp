@@ -322,7 +322,6 @@ TEST_F(Copy, WindowDestroyedWhileThePostIsBuiltCopiesNothing)
         }
         SetWindowTextA(form.mmoHeader, kHeader);
         const HWND window = form.handle();
-        const DWORD uiThread = GetCurrentThreadId();
         host->onGetProfile([&](std::wstring_view id) {
             received.emplace_back(id);
             if (received.size() == 3)
@@ -332,10 +331,7 @@ TEST_F(Copy, WindowDestroyedWhileThePostIsBuiltCopiesNothing)
                 deleteSettings(); // a second write would bring it back
             }
         });
-        showModalDriven(form, [&] {
-            sendClick(form.btnCopyToClipboard);
-            PostThreadMessageA(uiThread, WM_NULL, 0, 0); // wakes the modal loop to see its window gone
-        });
+        showModalDriven(form, [&] { sendClick(form.btnCopyToClipboard); });
         host->onGetProfile(nullptr);
         EXPECT_FALSE(IsWindow(window));
     }

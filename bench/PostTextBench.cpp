@@ -1,27 +1,43 @@
-// How close the post builder comes to the cost of the host calls it has to make.
+// What the user waits for after "Copy to Clipboard", against what no builder can beat.
 //
-// For each size the builder runs against an in-memory host that answers at once, and so does a
-// bare loop that makes exactly the same host calls per profile and throws the answers away: the
-// floor no builder can beat. Each figure is the best of several runs, taken in turn.
+// At each size the same in-memory host answers four runs, taken in interleaved rounds (their
+// order turning from round to round), each writing into fresh memory:
 //
-// Writing the post needs fresh memory, which the floor does not: the "memory" column is the
-// cost of allocating, filling and freeing a block of the post's size, and "ratio w/o memory"
-// compares the builder without it to the floor.
+//   floor   the host calls the builder makes, answers thrown away
+//   limit   the floor plus one write of the post's bytes into a fresh global memory block
+//   build   BuildPostText into a GlobalText, as the dialog calls it
+//   click   the build plus the clipboard hand-over: open, empty, set, close, step by step as
+//           ScopedClipboard::setText takes them. The time inside SetClipboardData itself is left
+//           out (and shown apart): on Windows it only takes the block over, while Wine copies
+//           the block to its server, which would hide the plug-in's own cost.
+//
+// Each figure is the median over the rounds: of ns per profile, and of the ratios taken within
+// each round. Memory is measured in a round of its own, before the timed ones: the working set
+// sampled during a click against the working set before it. See bench/README.md.
 #include "posting/PostText.h"
 #include "posting/ShortDate.h"
 #include "testing/HostDouble.h"
+#include "win/Clipboard.h"
 #include "win/Error.h"
+#include "win/GlobalText.h"
+#include "win/Text.h"
 #include "win/UniqueBstr.h"
 
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
+using pellwick::GlobalText;
+using pellwick::ProfileId;
 using pellwick::UniqueBstr;
+using pellwick::UniqueHglobal;
 using pellwick::testing::HostDouble;
 using pellwick::testing::ProfileData;
 
@@ -29,6 +45,9 @@ namespace
 {
 
 volatile size_t g_sink; // keeps the answers alive for the optimiser
+
+const std::string kHeader = "These are the discs I have for sale/trade:\r\n\r\n";
+const std::string kFooter = "\r\nPM me.";
 
 double seconds()
 {
@@ -101,17 +120,67 @@ void askLikeTheBuilder(IKelvadonProfile& record)
     g_sink = g_sink + answers;
 }
 
-double floorRun(HostDouble& host, const std::vector<UniqueBstr>& wideIds)
+// One size: the host, its IDs as the dialog holds them and as the host takes them, and the
+// post they give with where each profile's block ends.
+struct Collection
+{
+    Microsoft::WRL::ComPtr<HostDouble> host = HostDouble::create();
+    std::vector<ProfileId> ids;
+    std::vector<UniqueBstr> wideIds;
+    std::string post;
+    std::vector<size_t> blockEnds;
+};
+
+void fill(Collection& c, size_t count)
+{
+    c.host->setRecording(false);
+    c.ids.reserve(count);
+    c.wideIds.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::wstring id = L"0" + std::to_wstring(7'000'000'000'000ULL + i * 7919);
+        c.host->addProfile(id, profileFor(i));
+        c.ids.push_back(pellwick::toAnsi(id));
+        c.wideIds.push_back(UniqueBstr::from(id));
+    }
+    c.post = pellwick::BuildPostText(kHeader, kFooter, c.ids, c.host.Get());
+    size_t end = kHeader.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        end = c.post.find("[/DIV]\r", end) + 7;
+        c.blockEnds.push_back(end);
+    }
+}
+
+// The floor, and with `block` the limit: each profile's bytes are written into it after its
+// calls.
+double floorRun(Collection& c, char* block)
 {
     const double start = seconds();
     IKelvadonProfile* record = nullptr;
-    for (const UniqueBstr& id : wideIds)
+    size_t written = 0;
+    if (block != nullptr)
     {
-        host.GetProfile(&record, id.get(), pellwick::host::kProfileFields, pellwick::host::kProfileOptions);
+        std::memcpy(block, c.post.data(), kHeader.size());
+        written = kHeader.size();
+    }
+    for (size_t i = 0; i < c.wideIds.size(); ++i)
+    {
+        c.host->GetProfile(&record, c.wideIds[i].get(), pellwick::host::kProfileFields,
+                           pellwick::host::kProfileOptions);
         if (record != nullptr)
         {
             askLikeTheBuilder(*record);
         }
+        if (block != nullptr)
+        {
+            std::memcpy(block + written, c.post.data() + written, c.blockEnds[i] - written);
+            written = c.blockEnds[i];
+        }
+    }
+    if (block != nullptr)
+    {
+        std::memcpy(block + written, c.post.data() + written, c.post.size() - written + 1);
     }
     if (record != nullptr)
     {
@@ -120,33 +189,152 @@ double floorRun(HostDouble& host, const std::vector<UniqueBstr>& wideIds)
     return seconds() - start;
 }
 
-double buildRun(HostDouble& host, const std::vector<pellwick::ProfileId>& ids, size_t& postSize)
+double limitRun(Collection& c)
 {
     const double start = seconds();
-    const std::string post = pellwick::BuildPostText("Header\r\n", "\r\nFooter", ids, &host);
+    UniqueHglobal memory(GlobalAlloc(GMEM_MOVEABLE, c.post.size() + 1));
+    auto* block = static_cast<char*>(GlobalLock(memory.get()));
+    if (block == nullptr)
+    {
+        throw std::bad_alloc();
+    }
+    const double calls = floorRun(c, block);
+    GlobalUnlock(memory.get());
     const double elapsed = seconds() - start;
-    postSize = post.size();
+    (void)calls;
+    memory.reset(); // freed outside the figure, as the build's and the click's blocks are
     return elapsed;
 }
 
-double freshMemoryRun(size_t size)
+double buildRun(Collection& c)
 {
+    GlobalText post;
     const double start = seconds();
-    std::string block(size, 'x');
-    g_sink = g_sink + static_cast<size_t>(block[size / 2]);
-    block = std::string();
-    return seconds() - start;
+    pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
+    const double elapsed = seconds() - start;
+    g_sink = g_sink + post.size();
+    return elapsed;
 }
 
-double peakWorkingSetMiB()
+// The click path; `inSetClipboardData` gets the time left out.
+double clickRun(Collection& c, HWND owner, double& inSetClipboardData)
+{
+    const double start = seconds();
+    GlobalText post;
+    pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
+    double set = 0;
+    {
+        pellwick::ScopedClipboard clipboard = pellwick::ScopedClipboard::open(owner);
+        clipboard.empty();
+        UniqueHglobal block = post.release();
+        const double setStart = seconds();
+        if (SetClipboardData(CF_TEXT, block.get()) == nullptr)
+        {
+            pellwick::throwLastError();
+        }
+        set = seconds() - setStart;
+        block.release();
+    }
+    inSetClipboardData = set;
+    return seconds() - start - set;
+}
+
+void emptyClipboard(HWND owner)
+{
+    pellwick::ScopedClipboard::open(owner).empty();
+}
+
+size_t workingSet()
 {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+}
+
+// The working set above the one before a click, at its highest: sampled every 1,000 profiles
+// inside the host's GetProfile, after the build and after the hand-over.
+size_t clickMemory(Collection& c, HWND owner)
+{
+    emptyClipboard(owner);
+    const size_t baseline = workingSet();
+    size_t highest = baseline;
+    size_t calls = 0;
+    c.host->onGetProfile([&](std::wstring_view) {
+        if (++calls % 1000 == 0)
+        {
+            highest = std::max(highest, workingSet());
+        }
+    });
+    GlobalText post;
+    pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
+    highest = std::max(highest, workingSet());
     {
-        return -1;
+        pellwick::ScopedClipboard clipboard = pellwick::ScopedClipboard::open(owner);
+        clipboard.empty();
+        clipboard.setText(std::move(post));
+        highest = std::max(highest, workingSet());
     }
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    highest = std::max(highest, workingSet());
+    c.host->onGetProfile(nullptr);
+    emptyClipboard(owner);
+    return highest - baseline;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Figures
+{
+    double floorNs, limitNs, buildNs, clickNs;
+    double limitRatio, buildRatio, clickRatio, clickToLimit;
+    double setMs;
+};
+
+Figures measure(Collection& c, HWND owner, int rounds)
+{
+    const auto perProfile = [&](double s) { return s * 1e9 / static_cast<double>(c.ids.size()); };
+    std::vector<double> floorNs, limitNs, buildNs, clickNs, limitRatio, buildRatio, clickRatio, clickToLimit,
+        set;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::array<double, 4> t{};
+        double inSet = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            switch ((round + k) % 4)
+            {
+            case 0:
+                t[0] = floorRun(c, nullptr);
+                break;
+            case 1:
+                t[1] = limitRun(c);
+                break;
+            case 2:
+                t[2] = buildRun(c);
+                break;
+            default:
+                t[3] = clickRun(c, owner, inSet);
+                emptyClipboard(owner); // outside the figures: every click finds an empty clipboard
+                break;
+            }
+        }
+        floorNs.push_back(perProfile(t[0]));
+        limitNs.push_back(perProfile(t[1]));
+        buildNs.push_back(perProfile(t[2]));
+        clickNs.push_back(perProfile(t[3]));
+        limitRatio.push_back(t[1] / t[0]);
+        buildRatio.push_back(t[2] / t[0]);
+        clickRatio.push_back(t[3] / t[0]);
+        clickToLimit.push_back(t[3] / t[1]);
+        set.push_back(inSet * 1e3);
+    }
+    return {median(floorNs),    median(limitNs),    median(buildNs),      median(clickNs), median(limitRatio),
+            median(buildRatio), median(clickRatio), median(clickToLimit), median(set)};
 }
 
 } // namespace
@@ -156,72 +344,61 @@ int main()
     try
     {
         pellwick::initializeShortDateFormat();
-        std::printf("%9s  %9s  %9s  %6s  %10s  %7s  %9s  %11s\n", "profiles", "build ns", "floor ns", "ratio",
-                    "memory ns", "ratio w/o", "post MiB", "peak WS MiB");
-        std::printf("%9s  %9s  %9s  %6s  %10s  %7s  %9s  %11s\n", "", "/profile", "/profile", "", "/profile",
-                    "memory", "", "so far");
-        // Per profile at the first and the last size: build, floor, the builder's own work.
-        double first[3] = {};
-        double last[3] = {};
+        const HWND owner = CreateWindowExA(0, "STATIC", "post bench", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                           GetModuleHandleA(nullptr), nullptr);
+        if (owner == nullptr)
+        {
+            pellwick::throwLastError();
+        }
+        std::printf("%9s %7s %7s %7s %7s | %6s %6s %6s %7s | %7s | %8s %8s %7s\n", "profiles", "floor",
+                    "limit", "build", "click", "limit", "build", "click", "click", "set", "post", "WS above",
+                    "WS");
+        std::printf("%9s %7s %7s %7s %7s | %6s %6s %6s %7s | %7s | %8s %8s %7s\n", "", "ns/prof", "ns/prof",
+                    "ns/prof", "ns/prof", "/floor", "/floor", "/floor", "/limit", "ms", "MiB", "base MiB",
+                    "/post");
+        std::vector<std::pair<size_t, Figures>> results;
         for (const size_t count : {size_t{1000}, size_t{10000}, size_t{100000}})
         {
-            auto host = HostDouble::create();
-            host->setRecording(false);
-            std::vector<pellwick::ProfileId> ids;
-            std::vector<UniqueBstr> wideIds;
-            ids.reserve(count);
-            wideIds.reserve(count);
-            for (size_t i = 0; i < count; ++i)
-            {
-                const unsigned long long number = 7'000'000'000'000ULL + i * 7919;
-                const std::wstring id = L"0" + std::to_wstring(number);
-                host->addProfile(id, profileFor(i));
-                ids.push_back("0" + std::to_string(number));
-                wideIds.push_back(UniqueBstr::from(id));
-            }
-
-            // About two seconds of runs per size, at least five of each.
-            const int runs = std::max(5, static_cast<int>(2'000'000 / count));
-            double bestBuild = 1e30;
-            double bestFloor = 1e30;
-            double bestMemory = 1e30;
-            size_t postSize = 0;
-            for (int run = 0; run < runs; ++run)
-            {
-                bestFloor = std::min(bestFloor, floorRun(*host.Get(), wideIds));
-                bestBuild = std::min(bestBuild, buildRun(*host.Get(), ids, postSize));
-                bestMemory = std::min(bestMemory, freshMemoryRun(postSize));
-            }
-            if (host->liveProfiles() != 0 || host->refCount() != 1)
+            Collection c;
+            fill(c, count);
+            const double memory = static_cast<double>(clickMemory(c, owner));
+            // About two seconds of rounds per size, at least nine.
+            const int rounds = std::max(9, static_cast<int>(1'000'000 / count));
+            const Figures f = measure(c, owner, rounds);
+            if (c.host->liveProfiles() != 0 || c.host->refCount() != 1)
             {
                 std::fprintf(stderr, "unbalanced references after %zu profiles\n", count);
                 return 1;
             }
-            const double buildNs = bestBuild * 1e9 / static_cast<double>(count);
-            const double floorNs = bestFloor * 1e9 / static_cast<double>(count);
-            const double memoryNs = bestMemory * 1e9 / static_cast<double>(count);
-            std::printf("%9zu  %9.0f  %9.0f  %6.2f  %10.0f  %9.2f  %9.1f  %11.1f\n", count, buildNs, floorNs,
-                        buildNs / floorNs, memoryNs, (buildNs - memoryNs) / floorNs,
-                        static_cast<double>(postSize) / (1024.0 * 1024.0), peakWorkingSetMiB());
+            const double postMiB = static_cast<double>(c.post.size()) / (1024.0 * 1024.0);
+            std::printf(
+                "%9zu %7.0f %7.0f %7.0f %7.0f | %6.2f %6.2f %6.2f %7.2f | %7.2f | %8.2f %8.2f %7.2f\n", count,
+                f.floorNs, f.limitNs, f.buildNs, f.clickNs, f.limitRatio, f.buildRatio, f.clickRatio,
+                f.clickToLimit, f.setMs, postMiB, memory / (1024.0 * 1024.0),
+                memory / static_cast<double>(c.post.size()));
             std::fflush(stdout);
-            const double figures[3] = {buildNs, floorNs, buildNs - floorNs - memoryNs};
-            double* const target = first[0] == 0 ? first : last;
-            std::copy(figures, figures + 3, target);
+            results.emplace_back(count, f);
         }
-        const auto growth = [&](int i) { return (last[i] / first[i] - 1.0) * 100.0; };
-        std::printf("ns/profile at the largest size against the smallest: build %+.1f%%, floor %+.1f%%, "
-                    "build without floor and memory %+.1f%%\n",
-                    growth(0), growth(1), growth(2));
+        const Figures& small = results.front().second;
+        const Figures& large = results.back().second;
+        std::printf("click ns/profile at %zu against %zu profiles: %+.1f%%; the floor's own growth %+.1f%%; "
+                    "with it taken out (click/floor) %+.1f%%\n",
+                    results.back().first, results.front().first, (large.clickNs / small.clickNs - 1) * 100,
+                    (large.floorNs / small.floorNs - 1) * 100,
+                    (large.clickRatio / small.clickRatio - 1) * 100);
+        std::printf("the builder's own work (build - limit) in ns/profile:");
+        for (const auto& [count, f] : results)
+        {
+            std::printf(" %.0f at %zu", f.buildNs - f.limitNs, count);
+        }
+        std::printf("\n");
+        DestroyWindow(owner);
         return 0;
-    }
-    catch (const pellwick::Error& error)
-    {
-        std::fprintf(stderr, "error: %s\n", error.what());
-        return 1;
     }
     catch (const std::exception& error)
     {
-        std::fprintf(stderr, "error: %s\n", error.what());
+        std::fprintf(stderr, "error: %.*s\n", static_cast<int>(pellwick::exceptionText(error).size()),
+                     pellwick::exceptionText(error).data());
         return 1;
     }
 }

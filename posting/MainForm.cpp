@@ -28,6 +28,25 @@ std::string windowText(HWND window)
     return text;
 }
 
+// Counts one running operation for as long as it lives.
+class ScopedCount
+{
+  public:
+    explicit ScopedCount(int& count) noexcept : count_(count)
+    {
+        ++count_;
+    }
+    ScopedCount(const ScopedCount&) = delete;
+    ScopedCount& operator=(const ScopedCount&) = delete;
+    ~ScopedCount()
+    {
+        --count_;
+    }
+
+  private:
+    int& count_;
+};
+
 void setWindowText(HWND window, const std::string& text)
 {
     if (!SetWindowTextA(window, text.c_str()))
@@ -127,7 +146,10 @@ void TfrmMain::FormDestroy() noexcept
         showCurrentException();
     }
     FSettings.closeKey();
-    FProfileIds.clear();
+    if (runningBuilds_ == 0)
+    {
+        FProfileIds.clear();
+    }
 }
 
 void TfrmMain::onCommand(HWND control, UINT notification)
@@ -148,12 +170,21 @@ void TfrmMain::onCommand(HWND control, UINT notification)
 
 void TfrmMain::btnCopyToClipboardClick()
 {
-    const std::string post =
-        BuildPostText(windowText(mmoHeader), windowText(mmoFooter), FProfileIds, FHost.Get());
+    GlobalText post;
+    {
+        // The host may pump messages while it answers, and the window may be destroyed then:
+        // FormDestroy leaves the list to the build that walks it (the object frees it later).
+        const ScopedCount build(runningBuilds_);
+        BuildPostText(post, windowText(mmoHeader), windowText(mmoFooter), FProfileIds, FHost.Get());
+    }
+    if (destroyed_)
+    {
+        return; // the dialog is gone: there is nothing left to copy for
+    }
     {
         ScopedClipboard clipboard = ScopedClipboard::open(handle());
         clipboard.empty();
-        clipboard.setText(post);
+        clipboard.setText(std::move(post));
     }
     close(IDCANCEL);
 }

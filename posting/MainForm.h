@@ -63,6 +63,7 @@ class TfrmMain : public Form
     std::vector<ProfileId> FProfileIds;
     Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
     bool destroyed_ = false; // FormDestroy has run
+    int runningBuilds_ = 0;  // copy handlers inside BuildPostText, which walks FProfileIds
 };
 
 } // namespace pellwick

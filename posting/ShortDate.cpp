@@ -88,40 +88,46 @@ CivilDate civilFromDays(long z)
     throw Error(std::string("Invalid date: ") + value + " is not a day of the years 1 to 9999");
 }
 
-// Writes `value` in decimal with at least `minDigits` digits; returns the end.
-char* writeNumber(char* to, unsigned long value, size_t minDigits)
+// Appends `value` in decimal with at least `minDigits` (at most 10) digits.
+void appendNumber(std::string& out, unsigned long value, size_t minDigits)
 {
     char digits[16];
-    size_t count = 0;
+    char* const end = digits + sizeof digits;
+    char* first = end;
     do
     {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count < minDigits)
+    while (static_cast<size_t>(end - first) < minDigits)
     {
-        digits[count++] = '0';
+        *--first = '0';
     }
-    while (count > 0)
-    {
-        *to++ = digits[--count];
-    }
-    return to;
+    out.append(first, end);
 }
 
-char* writeText(char* to, const std::string& text)
+// The day of an OLE date, counted like the date itself, as the system's conversions read it:
+// the time of day (the fraction's absolute value) rounded to the millisecond, and a time that
+// rounds to midnight counted as the next day. Nullopt outside the years 1 to 9999.
+std::optional<long> oleDay(DATE date)
 {
-    return std::copy(text.begin(), text.end(), to);
-}
-
-template <size_t N> size_t longest(const std::array<std::string, N>& names)
-{
-    size_t length = 0;
-    for (const std::string& name : names)
+    // Compared so that NaN fails too.
+    if (!(date > kFirstOleDay - 1.0 && date < kLastOleDay + 1.0))
     {
-        length = std::max(length, name.size());
+        return std::nullopt;
     }
-    return length;
+    long day = static_cast<long>(date); // toward zero
+    // round(x) >= n for the milliseconds x of the time of day, without a library call.
+    constexpr double kMillisecondsPerDay = 86400000.0;
+    if (std::fabs(date - static_cast<double>(day)) * kMillisecondsPerDay >= kMillisecondsPerDay - 0.5)
+    {
+        ++day;
+    }
+    if (day > kLastOleDay)
+    {
+        return std::nullopt;
+    }
+    return day;
 }
 
 } // namespace
@@ -133,7 +139,7 @@ ShortDateFormat::ShortDateFormat(LCID locale)
 
 ShortDateFormat::ShortDateFormat(LCID locale, std::wstring_view pattern, std::wstring_view separator)
 {
-    parse(pattern.empty() ? L"m/d/yy" : pattern, toAnsi(separator.empty() ? L"/" : separator));
+    parse(pattern.empty() ? L"m/d/yy" : pattern, separator.empty() ? L"/" : separator);
     for (LCTYPE i = 0; i < 12; ++i)
     {
         monthNames_[i] = toAnsi(localeText(locale, LOCALE_SMONTHNAME1 + i));
@@ -143,33 +149,6 @@ ShortDateFormat::ShortDateFormat(LCID locale, std::wstring_view pattern, std::ws
     {
         dayNames_[i] = toAnsi(localeText(locale, LOCALE_SDAYNAME1 + i));
         dayAbbreviations_[i] = toAnsi(localeText(locale, LOCALE_SABBREVDAYNAME1 + i));
-    }
-    for (const Token& token : tokens_)
-    {
-        switch (token.field)
-        {
-        case Field::Literal:
-            maxLength_ += token.literal.size();
-            break;
-        case Field::DayAbbreviation:
-            maxLength_ += longest(dayAbbreviations_);
-            break;
-        case Field::DayName:
-            maxLength_ += longest(dayNames_);
-            break;
-        case Field::MonthAbbreviation:
-            maxLength_ += longest(monthAbbreviations_);
-            break;
-        case Field::MonthName:
-            maxLength_ += longest(monthNames_);
-            break;
-        case Field::Year4:
-            maxLength_ += 4;
-            break;
-        default: // days, months and years of the century
-            maxLength_ += 2;
-            break;
-        }
     }
 }
 
@@ -186,7 +165,7 @@ void ShortDateFormat::appendLiteral(std::string_view text)
     tokens_.back().literal += text;
 }
 
-void ShortDateFormat::parse(std::wstring_view pattern, const std::string& separator)
+void ShortDateFormat::parse(std::wstring_view pattern, std::wstring_view separator)
 {
     size_t i = 0;
     while (i < pattern.size())
@@ -214,7 +193,13 @@ void ShortDateFormat::parse(std::wstring_view pattern, const std::string& separa
         }
         else if (c == L'/')
         {
-            appendLiteral(separator);
+            // Some locales' patterns already carry the separator's text around the '/' (a
+            // right-to-left mark with it): there the rest of the separator is written as the
+            // pattern's own text, and the '/' stands for itself, so nothing is doubled.
+            const size_t slash = separator.find(L'/');
+            const bool carried = slash != std::wstring_view::npos && i >= slash &&
+                                 pattern.substr(i - slash, separator.size()) == separator;
+            appendLiteral(carried ? std::string("/") : toAnsi(separator));
             ++i;
         }
         else if (c == L'\'' || c == L'"')
@@ -253,77 +238,56 @@ void ShortDateFormat::parse(std::wstring_view pattern, const std::string& separa
     }
 }
 
-size_t ShortDateFormat::maxLength() const noexcept
-{
-    return maxLength_;
-}
-
 void ShortDateFormat::append(std::string& out, DATE date) const
 {
-    const size_t start = out.size();
-    out.resize(start + maxLength_);
-    try
-    {
-        out.resize(static_cast<size_t>(write(out.data() + start, date) - out.data()));
-    }
-    catch (...)
-    {
-        out.resize(start);
-        throw;
-    }
-}
-
-char* ShortDateFormat::write(char* to, DATE date) const
-{
-    // Compared so that NaN fails too; the date part is truncated toward zero.
-    if (!(date > kFirstOleDay - 1.0 && date < kLastOleDay + 1.0))
+    const std::optional<long> day = oleDay(date);
+    if (!day)
     {
         throwInvalidDate(date);
     }
-    const CivilDate civil = civilFromDays(static_cast<long>(date) - kOleDayOfUnixEpoch);
+    const CivilDate civil = civilFromDays(*day - kOleDayOfUnixEpoch);
     for (const Token& token : tokens_)
     {
         switch (token.field)
         {
         case Field::Literal:
-            to = writeText(to, token.literal);
+            out += token.literal;
             break;
         case Field::Day:
-            to = writeNumber(to, civil.day, 1);
+            appendNumber(out, civil.day, 1);
             break;
         case Field::Day2:
-            to = writeNumber(to, civil.day, 2);
+            appendNumber(out, civil.day, 2);
             break;
         case Field::DayAbbreviation:
-            to = writeText(to, dayAbbreviations_[civil.weekday]);
+            out += dayAbbreviations_[civil.weekday];
             break;
         case Field::DayName:
-            to = writeText(to, dayNames_[civil.weekday]);
+            out += dayNames_[civil.weekday];
             break;
         case Field::Month:
-            to = writeNumber(to, civil.month, 1);
+            appendNumber(out, civil.month, 1);
             break;
         case Field::Month2:
-            to = writeNumber(to, civil.month, 2);
+            appendNumber(out, civil.month, 2);
             break;
         case Field::MonthAbbreviation:
-            to = writeText(to, monthAbbreviations_[civil.month - 1]);
+            out += monthAbbreviations_[civil.month - 1];
             break;
         case Field::MonthName:
-            to = writeText(to, monthNames_[civil.month - 1]);
+            out += monthNames_[civil.month - 1];
             break;
         case Field::Year:
-            to = writeNumber(to, static_cast<unsigned long>(civil.year % 100), 1);
+            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 1);
             break;
         case Field::Year2:
-            to = writeNumber(to, static_cast<unsigned long>(civil.year % 100), 2);
+            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 2);
             break;
         case Field::Year4:
-            to = writeNumber(to, static_cast<unsigned long>(civil.year), 4);
+            appendNumber(out, static_cast<unsigned long>(civil.year), 4);
             break;
         }
     }
-    return to;
 }
 
 namespace

@@ -16,8 +16,9 @@ namespace pellwick
 // and day names. The pattern's letters: d, dd (day), ddd, dddd (day name), M, MM (month), MMM,
 // MMMM (month name), y (year of the century), yy (two digits), yyyy (the whole year); letters
 // are read without regard to case, as "m/d/yy" means month, day and year. '/' stands for the
-// date separator; text in single or double quotes is literal ('' inside single quotes is one
-// quote), and every other character stands for itself.
+// date separator, unless the pattern already holds the whole separator there (as "d\u200F/M"
+// with the separator "\u200F/"), when it stands for itself; text in single or double quotes is literal (''
+// inside single quotes is one quote), and every other character stands for itself.
 class ShortDateFormat
 {
   public:
@@ -29,13 +30,11 @@ class ShortDateFormat
 
     // Appends the date part of `date` (an OLE date: days since 30 December 1899, the date part
     // of a negative value being its integer part truncated toward zero); never a time of day.
-    // Throws Error when `date` is not a day of the years 1 to 9999 (NaN and infinities
-    // included): "Invalid date: <value> is not a day of the years 1 to 9999".
+    // As in the system's own conversions, the time of day is rounded to the millisecond first,
+    // so a hair before midnight is the next day. Throws Error, appending nothing, when `date`
+    // is not a day of the years 1 to 9999 (NaN and infinities included): "Invalid date:
+    // <value> is not a day of the years 1 to 9999".
     void append(std::string& out, DATE date) const;
-    // The same into a buffer of at least maxLength() characters; returns the end of the text.
-    char* write(char* to, DATE date) const;
-    // The longest text the pattern can give.
-    size_t maxLength() const noexcept;
 
   private:
     enum class Field
@@ -59,7 +58,7 @@ class ShortDateFormat
         std::string literal; // Field::Literal only; the separator is folded in
     };
 
-    void parse(std::wstring_view pattern, const std::string& separator);
+    void parse(std::wstring_view pattern, std::wstring_view separator);
     void appendLiteral(std::string_view text);
 
     std::vector<Token> tokens_;
@@ -67,7 +66,6 @@ class ShortDateFormat
     std::array<std::string, 12> monthAbbreviations_;
     std::array<std::string, 7> dayNames_; // Monday first, as the locale numbers them
     std::array<std::string, 7> dayAbbreviations_;
-    size_t maxLength_ = 0;
 };
 
 // Reads the short date format of the calling thread's locale (GetThreadLocale), used for every

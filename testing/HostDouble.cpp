@@ -423,6 +423,11 @@ void HostDouble::onMenuItemByCaption(std::function<void(const MenuCaptionArgs&)>
     menuItemByCaptionHook_ = std::move(hook);
 }
 
+void HostDouble::onGetProfile(std::function<void(std::wstring_view)> hook)
+{
+    getProfileHook_ = std::move(hook);
+}
+
 const std::vector<std::string>& HostDouble::calls() const noexcept
 {
     return state_->calls;
@@ -529,6 +534,10 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::GetProfile(IKelvadonProfile** prof
         if (profile == nullptr)
         {
             return E_POINTER;
+        }
+        if (getProfileHook_)
+        {
+            getProfileHook_(view(profileId));
         }
         const HRESULT hr = state_->enter(Op::GetProfile);
         if (FAILED(hr))

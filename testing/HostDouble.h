@@ -149,6 +149,9 @@ class HostDouble final : public IKelvadonAPI
     // Hooks; without them AddMenuItem answers an empty text and MenuItemByCaption does nothing.
     void onAddMenuItem(std::function<std::wstring(const MenuItemArgs&)> hook);
     void onMenuItemByCaption(std::function<void(const MenuCaptionArgs&)> hook);
+    // Runs inside GetProfile, after the call is logged and before it is answered: what a host
+    // that pumps messages inside its calls may set off.
+    void onGetProfile(std::function<void(std::wstring_view profileId)> hook);
 
     // The call log (see above). Recording is on initially.
     const std::vector<std::string>& calls() const noexcept;
@@ -206,6 +209,7 @@ class HostDouble final : public IKelvadonAPI
     VARIANT flagged_;
     std::function<std::wstring(const MenuItemArgs&)> addMenuItemHook_;
     std::function<void(const MenuCaptionArgs&)> menuItemByCaptionHook_;
+    std::function<void(std::wstring_view)> getProfileHook_;
 };
 
 } // namespace pellwick::testing

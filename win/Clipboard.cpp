@@ -3,7 +3,7 @@
 #include "win/Error.h"
 #include "win/UniqueHandle.h"
 
-#include <cstring>
+#include <utility>
 
 namespace pellwick
 {
@@ -35,27 +35,15 @@ void ScopedClipboard::empty()
     }
 }
 
-void ScopedClipboard::setText(std::string_view text)
+void ScopedClipboard::setText(GlobalText text)
 {
-    UniqueHglobal memory(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
-    if (memory.get() == nullptr)
-    {
-        throwLastError();
-    }
-    void* bytes = GlobalLock(memory.get());
-    if (bytes == nullptr)
-    {
-        throwLastError();
-    }
-    std::memcpy(bytes, text.data(), text.size());
-    static_cast<char*>(bytes)[text.size()] = '\0';
-    GlobalUnlock(memory.get());
-    if (SetClipboardData(CF_TEXT, memory.get()) == nullptr)
+    UniqueHglobal block = text.release();
+    if (SetClipboardData(CF_TEXT, block.get()) == nullptr)
     {
         throwLastError();
     }
     // The system owns the block now.
-    memory.release();
+    block.release();
 }
 
 } // namespace pellwick

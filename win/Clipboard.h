@@ -1,9 +1,10 @@
 // The system clipboard: opened for one operation, closed by its owner object.
 #pragma once
 
+#include "win/GlobalText.h"
+
 #include <windows.h>
 
-#include <string_view>
 #include <utility>
 
 namespace pellwick
@@ -28,8 +29,9 @@ class ScopedClipboard
     // Removes every format.
     void empty();
     // Places `text` as CF_TEXT followed by one null byte, and no other format: the system
-    // derives the others.
-    void setText(std::string_view text);
+    // derives the others. The clipboard takes the text's own block over; when it refuses it,
+    // the block is freed.
+    void setText(GlobalText text);
 
   private:
     ScopedClipboard() noexcept = default;

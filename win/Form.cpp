@@ -552,6 +552,12 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
+        if (form->modal_)
+        {
+            // Destroyed inside a sent message, the modal loop's GetMessage would not return
+            // before something else is posted.
+            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+        }
     }
     return result;
 }

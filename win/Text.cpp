@@ -4,29 +4,60 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace pellwick
 {
 
-std::string toAnsi(std::wstring_view wide)
+namespace
 {
-    if (wide.empty())
-    {
-        return {};
-    }
+
+// The most bytes the ANSI code page needs for one UTF-16 unit: a character outside the basic
+// plane takes two units and at most four bytes.
+std::size_t ansiBytesPerUnit()
+{
+    static const std::size_t bytes = [] {
+        CPINFO info{};
+        if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 1)
+        {
+            return std::size_t{3};
+        }
+        return static_cast<std::size_t>(std::min(info.MaxCharSize, 3u));
+    }();
+    return bytes;
+}
+
+} // namespace
+
+std::size_t maxAnsiSize(std::wstring_view wide)
+{
     if (wide.size() > INT_MAX / 4)
     {
         throw Error("Text is too long");
     }
-    const int wideLength = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    return wide.size() * ansiBytesPerUnit();
+}
+
+std::size_t writeAnsi(std::wstring_view wide, char* to)
+{
+    if (wide.empty())
+    {
+        return 0;
+    }
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), to,
+                                           static_cast<int>(maxAnsiSize(wide)), nullptr, nullptr);
     if (length <= 0)
     {
         throwLastError();
     }
-    std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr, nullptr);
+    return static_cast<std::size_t>(length);
+}
+
+std::string toAnsi(std::wstring_view wide)
+{
+    std::string ansi(maxAnsiSize(wide), '\0');
+    ansi.resize(writeAnsi(wide, ansi.data()));
     return ansi;
 }
 
@@ -37,23 +68,28 @@ std::string toAnsi(BSTR text)
 
 std::wstring toWide(std::string_view ansi)
 {
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(writeWide(ansi, wide.data()));
+    return wide;
+}
+
+std::size_t writeWide(std::string_view ansi, wchar_t* to)
+{
     if (ansi.empty())
     {
-        return {};
+        return 0;
     }
-    if (ansi.size() > INT_MAX)
+    if (ansi.size() > INT_MAX / sizeof(wchar_t))
     {
         throw Error("Text is too long");
     }
-    const int ansiLength = static_cast<int>(ansi.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), ansiLength, nullptr, 0);
-    if (length <= 0)
+    const int length = static_cast<int>(ansi.size());
+    const int written = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, to, length);
+    if (written <= 0)
     {
         throwLastError();
     }
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), ansiLength, wide.data(), length);
-    return wide;
+    return static_cast<std::size_t>(written);
 }
 
 } // namespace pellwick

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,20 @@ std::string toAnsi(std::wstring_view wide);
 // A BSTR's whole text (embedded nulls included); a null BSTR is empty text.
 std::string toAnsi(BSTR text);
 
+// The most bytes that toAnsi can give for `wide`, for writing it in place with writeAnsi.
+// Throws Error("Text is too long") for a text no conversion call can take.
+std::size_t maxAnsiSize(std::wstring_view wide);
+
+// The same conversion as toAnsi, into `to`, which has room for maxAnsiSize(wide) bytes; returns
+// the number of bytes written.
+std::size_t writeAnsi(std::wstring_view wide, char* to);
+
 // ANSI code page to wide.
 std::wstring toWide(std::string_view ansi);
+
+// The same conversion into `to`, which has room for ansi.size() units (no code page gives more
+// UTF-16 units than bytes); returns the number of units written. Throws Error("Text is too
+// long") for a text no conversion call can take.
+std::size_t writeWide(std::string_view ansi, wchar_t* to);
 
 } // namespace pellwick

@@ -1,5 +1,6 @@
 #include "win/UniqueBstr.h"
 
+#include "win/Error.h"
 #include "win/Text.h"
 
 #include <climits>
@@ -24,7 +25,32 @@ UniqueBstr UniqueBstr::from(std::wstring_view text)
 
 UniqueBstr UniqueBstr::fromAnsi(std::string_view text)
 {
-    return from(toWide(text));
+    if (text.size() > INT_MAX / sizeof(wchar_t))
+    {
+        throw Error("Text is too long");
+    }
+    // Converted straight into a string of the most units it can take, cut where it ends.
+    UniqueBstr wide(SysAllocStringLen(nullptr, static_cast<UINT>(text.size())));
+    if (wide.get() == nullptr)
+    {
+        throw std::bad_alloc();
+    }
+    const size_t length = writeWide(text, wide.get());
+    if (length != text.size())
+    {
+        return from(std::wstring_view(wide.get(), length));
+    }
+    return wide;
+}
+
+void UniqueBstr::assignAnsi(std::string_view text)
+{
+    if (bstr_ != nullptr && !text.empty() && SysStringLen(bstr_) == text.size() &&
+        writeWide(text, bstr_) == text.size())
+    {
+        return;
+    }
+    *this = fromAnsi(text);
 }
 
 } // namespace pellwick

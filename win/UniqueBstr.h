@@ -37,6 +37,9 @@ class UniqueBstr
     static UniqueBstr from(std::wstring_view text);
     // The same, from ANSI code page text.
     static UniqueBstr fromAnsi(std::string_view text);
+    // Holds `text` from now on, rewriting the string in place when its length stays: for an
+    // argument passed call after call, without a new string each time. Throws as fromAnsi.
+    void assignAnsi(std::string_view text);
 
     BSTR get() const noexcept
     {

@@ -4,8 +4,9 @@
 //                                             READY and keeps it open until RELEASE is set
 //   clipboard_helper.exe read                 prints the available formats and the CF_TEXT
 //                                             data: "formats: 1 13 ...", "text: <hex bytes up
-//                                             to the first null>", and "terminated" when a
-//                                             null byte follows
+//                                             to the first null>", "terminated" when a
+//                                             null byte follows, and "size: <bytes of the
+//                                             block>"
 #include <windows.h>
 
 #include <cstdio>
@@ -73,6 +74,7 @@ int read()
             {
                 std::printf("terminated\n");
             }
+            std::printf("size: %lu\n", static_cast<unsigned long>(size));
             GlobalUnlock(data);
         }
     }

@@ -4,11 +4,14 @@
 
 #include "testing/HostDouble.h"
 #include "win/Error.h"
+#include "win/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace pellwick;
 using namespace pellwick::testing;
@@ -253,6 +256,93 @@ TEST_F(Copy, HostReferenceIsCountedAndReleased)
         EXPECT_EQ(before + 1, host->refCount()) << "setting it again replaces it";
     }
     EXPECT_EQ(before, host->refCount());
+}
+
+// Titles long enough that the post outgrows the memory it first set aside: the clipboard still
+// gets the post and one null byte, in a block of exactly that size.
+TEST_F(Copy, TheClipboardHoldsThePostAndExactlyOneNullByte)
+{
+    host->addProfile(L"025192051028", {.title = std::wstring(3000, L'a'), .dvd = true});
+    host->addProfile(L"883929004520", {.title = std::wstring(5000, L'b'), .titleSuffix = L"Cut"});
+    const std::string expected = expectedPost();
+    ASSERT_GT(expected.size(), 8000u);
+    {
+        TfrmMain form;
+        prepare(form);
+        showModalDriven(form, [&] { sendClick(form.btnCopyToClipboard); });
+    }
+    const ClipboardContents clipboard = readClipboardFromOtherProcess();
+    EXPECT_EQ(expected, clipboard.text);
+    EXPECT_TRUE(clipboard.terminated);
+    EXPECT_EQ(expected.size() + 1, clipboard.blockSize);
+}
+
+// A null character inside a title, suffix or ratio would end the text for every reader of the
+// clipboard: the post read as a C string still ends with the footer.
+TEST_F(Copy, NullCharactersInTheHostsTextsDoNotCutThePost)
+{
+    using namespace std::string_literals;
+    host->addProfile(L"025192051028", {.title = L"He\0at"s,
+                                       .titleSuffix = L"\0"s,
+                                       .aspectRatio = L"1.\0"
+                                                      L"85"s});
+    {
+        TfrmMain form;
+        prepare(form);
+        showModalDriven(form, [&] { sendClick(form.btnCopyToClipboard); });
+    }
+    const std::string text = readClipboardFromOtherProcess().text;
+    EXPECT_TRUE(text.ends_with(kFooter)) << text;
+    EXPECT_NE(std::string::npos, text.find("[B]Heat: [/B]")) << text;
+    EXPECT_NE(std::string::npos, text.find(" 1.85:1")) << text;
+}
+
+// A host that pumps messages inside GetProfile, where something destroys the dialog: the build
+// goes on over the list as it was, the settings are written once, when the window goes, and
+// nothing reaches the clipboard.
+TEST_F(Copy, WindowDestroyedWhileThePostIsBuiltCopiesNothing)
+{
+    std::vector<std::wstring> ids;
+    for (int i = 0; i < 20; ++i)
+    {
+        // Long enough to live on the heap, where a list freed under the build would show.
+        ids.push_back(L"a profile ID longer than any short string " + std::to_wstring(i));
+        host->addProfile(ids.back(), {.title = L"Title"});
+    }
+    MessageBoxWatcher boxes;
+    const ULONG references = host->refCount();
+    std::vector<std::wstring> received;
+    std::optional<StoredValue> headerAtDestruction;
+    {
+        TfrmMain form;
+        form.setHost(host);
+        for (const std::wstring& id : ids)
+        {
+            form.AddProfileId(toAnsi(id));
+        }
+        SetWindowTextA(form.mmoHeader, kHeader);
+        const HWND window = form.handle();
+        host->onGetProfile([&](std::wstring_view id) {
+            received.emplace_back(id);
+            if (received.size() == 3)
+            {
+                DestroyWindow(window);
+                headerAtDestruction = readSettingsValue(kHeaderValue);
+                deleteSettings(); // a second write would bring it back
+            }
+        });
+        showModalDriven(form, [&] { sendClick(form.btnCopyToClipboard); });
+        host->onGetProfile(nullptr);
+        EXPECT_FALSE(IsWindow(window));
+    }
+    EXPECT_EQ(ids, received) << "the host got exactly the IDs added";
+    ASSERT_TRUE(headerAtDestruction.has_value()) << "settings written when the window was destroyed";
+    EXPECT_EQ(sz(kHeader), headerAtDestruction->bytes);
+    EXPECT_FALSE(readSettingsValue(kHeaderValue).has_value()) << "settings written a second time";
+    EXPECT_EQ(kBefore, readClipboardFromOtherProcess().text) << "nothing copied";
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(0, host->liveProfiles());
+    EXPECT_EQ(references, host->refCount());
 }
 
 } // namespace

@@ -115,6 +115,10 @@ ClipboardContents readClipboardFromOtherProcess()
         {
             contents.terminated = true;
         }
+        else if (line.rfind("size:", 0) == 0)
+        {
+            contents.blockSize = std::stoul(line.substr(5));
+        }
     }
     return contents;
 }

@@ -44,6 +44,7 @@ struct ClipboardContents
 {
     std::string text;          // CF_TEXT up to its first null
     bool terminated = false;   // a null byte follows the text
+    size_t blockSize = 0;      // the bytes of the CF_TEXT block
     std::vector<UINT> formats; // every format available, in enumeration order
 };
 ClipboardContents readClipboardFromOtherProcess();

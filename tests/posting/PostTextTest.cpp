@@ -373,3 +373,39 @@ TEST_F(PostText, TitleOutsideTheCodePage)
     EXPECT_EQ(block({"A", "Am\xE9lie ?: ???", "All Regions", "12/30/1899", "", ""}),
               BuildPostText("", "", {"A"}, host_.Get()));
 }
+
+// A null character would end the post for every reader of the clipboard's text: it is left out
+// of what is written, and the rest of the text stays as it is.
+TEST_F(PostText, NullCharactersAreLeftOutOfThePost)
+{
+    using namespace std::string_literals;
+    host_->addProfile(L"ID\0X"s, {.title = L"\0He\0at\0"s,
+                                  .titleSuffix = L"Cut\0"s,
+                                  .aspectRatio = L"2.\0"
+                                                 L"35"s});
+    host_->addProfile(L"B"s, {.titleSuffix = L"\0"s});
+    const std::string post = BuildPostText("H", "F", {"ID\0X"s, "B"}, host_.Get());
+    EXPECT_EQ("H" + block({"IDX", "Heat: Cut", "All Regions", "12/30/1899", " 2.35:1", ""}) +
+                  block({"B", ": ", "All Regions", "12/30/1899", "", ""}) + "F",
+              post);
+    EXPECT_EQ("GetProfile(ID\0X,1668,0)"s, host_->calls().front())
+        << "the host is asked for the ID as listed";
+}
+
+// The dialog builds into its own block and drops it when a host call fails: nothing is kept.
+// Each build sets aside room for 150,000 blocks (about 73 MiB); a hundred of them would not fit
+// in the address space of a 32-bit process together.
+TEST_F(PostText, AFailedBuildLeavesNoMemoryBehind)
+{
+    host_->setRecording(false);
+    host_->addProfile(L"A", {.title = L"First"});
+    host_->failOn(Op::GetTitle, E_FAIL, L"Kelvadon failed");
+    const std::vector<pellwick::ProfileId> ids(150000, "A");
+    for (int round = 0; round < 100; ++round)
+    {
+        pellwick::GlobalText post;
+        EXPECT_THROW(BuildPostText(post, "H", "F", ids, host_.Get()), Error);
+        ASSERT_GE(post.capacity(), ids.size() * 400) << "round " << round << ": earlier blocks were kept";
+    }
+    expectBalanced(*host_.Get());
+}

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <limits>
+#include <vector>
 
 using pellwick::Error;
 using pellwick::ShortDateFormat;
@@ -18,6 +20,7 @@ namespace
 
 const LCID kEnglishUs = MAKELCID(0x0409, SORT_DEFAULT);
 const LCID kGerman = MAKELCID(0x0407, SORT_DEFAULT);
+std::vector<LCID> g_locales; // filled by EnumSystemLocales
 
 // Puts the thread's locale back to English (United States) and reads the format again.
 class ThreadLocale : public ::testing::Test
@@ -85,6 +88,17 @@ TEST(ShortDateFormat, WritesThePatternsFields)
         {L"M/d/yyyy", L"/", -693593, "1/1/0001"},
         {L"M/d/yyyy", L"/", -693593.999, "1/1/0001"},
         {L"M/d/yyyy", L"/", 2958465.999, "12/31/9999"},
+        // The time of day is rounded to the millisecond: what rounds to midnight is the next day.
+        {L"M/d/yyyy", L"/", 38000.999999999993, "1/15/2004"},
+        {L"M/d/yyyy", L"/", 38000.999999995, "1/15/2004"},
+        {L"M/d/yyyy", L"/", 38000.99999999, "1/14/2004"}, // 23:59:59.999
+        {L"M/d/yyyy", L"/", 38000.9999999, "1/14/2004"},  // 23:59:59.991
+        {L"M/d/yyyy", L"/", -0.999999999993, "12/31/1899"},
+        {L"M/d/yyyy", L"/", -1.999999999993, "12/30/1899"},
+        {L"d\u200F/M\u200F/yyyy", L"\u200F/", 36526, "1?/1?/2000"}, // the separator is in the pattern
+        {L"d/M", L"\u200F/", 36526, "1?/1"},
+        {L"d-/M", L"-/", 36526, "1-/1"},
+        {L"d/M", L"-/", 36526, "1-/1"},
     };
     for (const Row& row : rows)
     {
@@ -112,6 +126,7 @@ TEST(ShortDateFormat, RejectsDatesOutsideTheCalendar)
         {2958466, "Invalid date: 2958466 is not a day of the years 1 to 9999"},
         {-693594, "Invalid date: -693594 is not a day of the years 1 to 9999"},
         {1e300, "Invalid date: 1e+300 is not a day of the years 1 to 9999"},
+        {2958465.999999995, "Invalid date: 2958465.99999999 is not a day of the years 1 to 9999"}, // midnight
     };
     const ShortDateFormat format(kEnglishUs, L"M/d/yyyy", L"/");
     for (const Row& row : rows)
@@ -188,4 +203,35 @@ TEST_F(ThreadLocale, InitialisationReadsTheThreadsLocaleOnce)
     // Wine writes German dates d.M.yyyy, Windows dd.MM.yyyy.
     const std::string leapDay = pellwick::formatShortDate(36585.5);
     EXPECT_TRUE(leapDay == "29.2.2000" || leapDay == "29.02.2000") << leapDay;
+}
+
+namespace
+{
+
+BOOL CALLBACK collectLocale(LPWSTR name)
+{
+    g_locales.push_back(static_cast<LCID>(std::wcstoul(name, nullptr, 16)));
+    return TRUE;
+}
+
+} // namespace
+
+// Every locale the system knows, a few dates each, one a hair below midnight: the pattern's
+// separator is written once, whatever marks the locale puts around it.
+TEST(ShortDateFormat, AgreesWithTheSystemForEveryLocale)
+{
+    g_locales.clear();
+    ASSERT_TRUE(EnumSystemLocalesW(collectLocale, LCID_SUPPORTED));
+    ASSERT_GT(g_locales.size(), 100u);
+    for (const LCID locale : g_locales)
+    {
+        const ShortDateFormat format(locale);
+        for (const DATE date : {0.0, 36585.0, 38000.999999999993, 45482.25})
+        {
+            std::string text;
+            format.append(text, date);
+            EXPECT_EQ(systemShortDate(locale, date), text)
+                << "locale " << std::hex << locale << std::dec << ", date " << date;
+        }
+    }
 }

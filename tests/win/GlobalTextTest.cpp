@@ -1,0 +1,126 @@
+// GlobalText: growth, writing in place, the hand-over of its block and freeing it.
+#include "win/GlobalText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+using namespace std::string_literals;
+
+using pellwick::GlobalText;
+using pellwick::UniqueHglobal;
+
+namespace
+{
+
+// The bytes of a handed-over block, all of them.
+std::string blockBytes(const UniqueHglobal& block)
+{
+    const SIZE_T size = GlobalSize(block.get());
+    const auto* bytes = static_cast<const char*>(GlobalLock(block.get()));
+    if (bytes == nullptr)
+    {
+        ADD_FAILURE() << "the block does not lock";
+        return {};
+    }
+    std::string copy(bytes, size);
+    GlobalUnlock(block.get());
+    return copy;
+}
+
+} // namespace
+
+// Pieces of every size, across many doublings: the text is what was appended, and each growth
+// at least doubles the block.
+TEST(GlobalText, GrowsByDoublingAndKeepsTheText)
+{
+    GlobalText text;
+    std::string expected;
+    size_t capacity = text.capacity();
+    unsigned growths = 0;
+    for (size_t piece = 0; expected.size() < (3u << 20); ++piece)
+    {
+        const std::string bytes(piece % 5000 + 1, static_cast<char>('a' + piece % 26));
+        if (piece % 3 == 0)
+        {
+            text.append(bytes);
+        }
+        else if (piece % 3 == 1)
+        {
+            text.append(bytes[0]);
+            text.append(std::string_view(bytes).substr(1));
+        }
+        else
+        {
+            // Room for twice the bytes, half of it used.
+            text.append(2 * bytes.size(), [&](char* to) {
+                bytes.copy(to, bytes.size());
+                return bytes.size();
+            });
+        }
+        expected += bytes;
+        ASSERT_EQ(expected.size(), text.size());
+        if (text.capacity() != capacity)
+        {
+            EXPECT_GE(text.capacity(), 2 * capacity) << "growth " << growths;
+            capacity = text.capacity();
+            ++growths;
+            ASSERT_EQ(expected, text.view()) << "after growth " << growths;
+        }
+    }
+    EXPECT_GE(growths, 10u);
+    EXPECT_EQ(expected, text.view());
+}
+
+// The block handed over holds the text and exactly one null byte after it, nothing more.
+TEST(GlobalText, ReleaseEndsTheTextWithOneNullAndShrinksTheBlock)
+{
+    for (const size_t length : {size_t{0}, size_t{1}, size_t{255}, size_t{256}, size_t{100000}})
+    {
+        GlobalText text;
+        text.tryReserve(4 * length + 1000);
+        const std::string expected(length, 'x');
+        text.append(expected);
+        const UniqueHglobal block = text.release();
+        ASSERT_TRUE(block) << length;
+        EXPECT_EQ(expected + '\0', blockBytes(block)) << length;
+        EXPECT_EQ(0u, GlobalFlags(block.get()) & GMEM_LOCKCOUNT) << "handed over unlocked";
+        EXPECT_EQ(0u, text.size());
+        EXPECT_EQ(0u, text.capacity());
+
+        // Empty afterwards, and ready for a new text.
+        text.append("again");
+        EXPECT_EQ("again\0"s, blockBytes(text.release()));
+    }
+}
+
+TEST(GlobalText, MovesItsBlock)
+{
+    GlobalText first;
+    first.append("post");
+    GlobalText second = std::move(first);
+    EXPECT_EQ("post", second.view());
+    EXPECT_EQ(0u, first.size());
+    first.append("other");
+    second = std::move(first);
+    EXPECT_EQ("other", second.view());
+}
+
+// A text dropped before its hand-over frees its block: a hundred blocks of 64 MiB would not fit
+// in the address space of a 32-bit process together.
+TEST(GlobalText, ABlockIsFreedWhenDroppedOrByItsNewOwner)
+{
+    constexpr size_t kLarge = size_t{64} << 20;
+    for (int round = 0; round < 100; ++round)
+    {
+        GlobalText text;
+        text.tryReserve(kLarge);
+        ASSERT_GE(text.capacity(), kLarge) << "round " << round << ": the blocks before were not freed";
+        text.append("partial post");
+        if (round % 2 == 0)
+        {
+            const UniqueHglobal block = text.release(); // freed by its owner
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// Text written straight into a block of global memory, the memory the clipboard takes over.
+#pragma once
+
+#include "win/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace pellwick
+{
+
+// 8-bit text in one movable global memory block, kept locked while it is written. It grows by
+// doubling; release() ends it with one null byte, shrinks the block to fit and hands it over,
+// so the text is written once and never copied to another block. Until then the block is
+// freed with the object, whatever happens.
+class GlobalText
+{
+  public:
+    GlobalText() noexcept = default;
+    GlobalText(const GlobalText&) = delete;
+    GlobalText& operator=(const GlobalText&) = delete;
+    GlobalText(GlobalText&& other) noexcept;
+    GlobalText& operator=(GlobalText&& other) noexcept;
+    ~GlobalText();
+
+    std::string_view view() const noexcept
+    {
+        return {data_, size_};
+    }
+    std::size_t size() const noexcept
+    {
+        return size_;
+    }
+    std::size_t capacity() const noexcept
+    {
+        return capacity_;
+    }
+
+    // Makes room for `capacity` bytes in all, if the system has the memory: a hint for the
+    // appends to come, never a failure.
+    void tryReserve(std::size_t capacity) noexcept;
+
+    // Throw std::bad_alloc when the block cannot grow; the text is then as it was.
+    void append(std::string_view text)
+    {
+        if (capacity_ - size_ < text.size())
+        {
+            grow(text.size());
+        }
+        std::memcpy(data_ + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    void append(char c)
+    {
+        if (capacity_ == size_)
+        {
+            grow(1);
+        }
+        data_[size_++] = c;
+    }
+    // Lets `write(char* to)` put up to `most` bytes at the end; it returns how many it put.
+    template <class Write> void append(std::size_t most, Write&& write)
+    {
+        if (capacity_ - size_ < most)
+        {
+            grow(most);
+        }
+        size_ += write(data_ + size_);
+    }
+
+    // Ends the text with one null byte, shrinks the block to the text and that byte, unlocks it
+    // and gives it up: the caller owns it. The object is empty afterwards.
+    UniqueHglobal release();
+
+  private:
+    // Room for `more` bytes after the text.
+    void grow(std::size_t more);
+    void resize(std::size_t capacity);
+
+    UniqueHglobal block_;
+    char* data_ = nullptr; // the locked block
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace pellwick

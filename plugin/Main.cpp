@@ -76,7 +76,7 @@ IUnknown* THelloWorld::create(IUnknown* outer)
     return (new THelloWorld(outer))->innerUnknown();
 }
 
-STDMETHODIMP THelloWorld::Load(IKelvadonAPI* host)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::Load(IKelvadonAPI* host)
 {
     return safeCall([&] {
         FHost = host;
@@ -95,13 +95,13 @@ STDMETHODIMP THelloWorld::Load(IKelvadonAPI* host)
     });
 }
 
-STDMETHODIMP THelloWorld::Unload()
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::Unload()
 {
     // The host reference stays until the object dies: the host may still send events.
     return S_OK;
 }
 
-STDMETHODIMP THelloWorld::HandleEvent(LONG eventType, VARIANT eventData)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::HandleEvent(LONG eventType, VARIANT eventData)
 {
     return safeCall([&] {
         if (eventType == host::kMenuEvent)
@@ -143,37 +143,37 @@ void THelloWorld::RunPostingCommand(LONG itemId)
     form.ShowModal();
 }
 
-STDMETHODIMP THelloWorld::GetName(BSTR* name)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetName(BSTR* name)
 {
     return safeCall([&] { storeText(name, kName); });
 }
 
-STDMETHODIMP THelloWorld::GetDescription(BSTR* text)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetDescription(BSTR* text)
 {
     return safeCall([&] { storeText(text, description()); });
 }
 
-STDMETHODIMP THelloWorld::GetAuthor(BSTR* author)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetAuthor(BSTR* author)
 {
     return safeCall([&] { storeText(author, kAuthor); });
 }
 
-STDMETHODIMP THelloWorld::GetWebSite(BSTR* webSite)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetWebSite(BSTR* webSite)
 {
     return safeCall([&] { storeText(webSite, configuration::kMakerWebSite); });
 }
 
-STDMETHODIMP THelloWorld::GetInfoValueA(LONG* value)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetInfoValueA(LONG* value)
 {
     return safeCall([&] { *checkedOut(value) = kInfoValueA; });
 }
 
-STDMETHODIMP THelloWorld::GetInfoValueB(LONG* value)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetInfoValueB(LONG* value)
 {
     return safeCall([&] { *checkedOut(value) = kInfoValueB; });
 }
 
-STDMETHODIMP THelloWorld::GetInfoValueC(LONG* value)
+COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetInfoValueC(LONG* value)
 {
     return safeCall([&] { *checkedOut(value) = kInfoValueC; });
 }

@@ -27,18 +27,18 @@ class THelloWorld final : public ComObject<THelloWorld, IKelvadonPlugin, IKelvad
     static IUnknown* create(IUnknown* outer);
 
     // IKelvadonPlugin
-    STDMETHODIMP Load(IKelvadonAPI* host) override;
-    STDMETHODIMP Unload() override;
-    STDMETHODIMP HandleEvent(LONG eventType, VARIANT eventData) override;
+    STDMETHOD(Load)(IKelvadonAPI* host) override;
+    STDMETHOD(Unload)() override;
+    STDMETHOD(HandleEvent)(LONG eventType, VARIANT eventData) override;
 
     // IKelvadonPluginInfo
-    STDMETHODIMP GetName(BSTR* name) override;
-    STDMETHODIMP GetDescription(BSTR* description) override;
-    STDMETHODIMP GetAuthor(BSTR* author) override;
-    STDMETHODIMP GetWebSite(BSTR* webSite) override;
-    STDMETHODIMP GetInfoValueA(LONG* value) override;
-    STDMETHODIMP GetInfoValueB(LONG* value) override;
-    STDMETHODIMP GetInfoValueC(LONG* value) override;
+    STDMETHOD(GetName)(BSTR* name) override;
+    STDMETHOD(GetDescription)(BSTR* description) override;
+    STDMETHOD(GetAuthor)(BSTR* author) override;
+    STDMETHOD(GetWebSite)(BSTR* webSite) override;
+    STDMETHOD(GetInfoValueA)(LONG* value) override;
+    STDMETHOD(GetInfoValueB)(LONG* value) override;
+    STDMETHOD(GetInfoValueC)(LONG* value) override;
 
   private:
     explicit THelloWorld(IUnknown* outer) noexcept;

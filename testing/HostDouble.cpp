@@ -473,7 +473,7 @@ unsigned HostDouble::recordsReplaced() const noexcept
     return state_->recordsReplaced;
 }
 
-STDMETHODIMP HostDouble::QueryInterface(REFIID iid, void** object)
+COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::QueryInterface(REFIID iid, void** object)
 {
     if (object == nullptr)
     {
@@ -489,12 +489,12 @@ STDMETHODIMP HostDouble::QueryInterface(REFIID iid, void** object)
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) HostDouble::AddRef()
+COM_DECLSPEC_NOTHROW STDMETHODIMP_(ULONG) HostDouble::AddRef()
 {
     return ++refCount_;
 }
 
-STDMETHODIMP_(ULONG) HostDouble::Release()
+COM_DECLSPEC_NOTHROW STDMETHODIMP_(ULONG) HostDouble::Release()
 {
     const ULONG count = --refCount_;
     if (count == 0)
@@ -504,7 +504,7 @@ STDMETHODIMP_(ULONG) HostDouble::Release()
     return count;
 }
 
-STDMETHODIMP HostDouble::GetFlaggedProfileIds(VARIANT* profileIds)
+COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::GetFlaggedProfileIds(VARIANT* profileIds)
 {
     state_->record("GetFlaggedProfileIds");
     if (profileIds == nullptr)
@@ -516,13 +516,14 @@ STDMETHODIMP HostDouble::GetFlaggedProfileIds(VARIANT* profileIds)
     return FAILED(hr) ? hr : VariantCopy(profileIds, &flagged_);
 }
 
-STDMETHODIMP HostDouble::SetPluginLevel(LONG level)
+COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::SetPluginLevel(LONG level)
 {
     state_->record([&] { return "SetPluginLevel(" + std::to_string(level) + ")"; });
     return state_->enter(Op::SetPluginLevel);
 }
 
-STDMETHODIMP HostDouble::GetProfile(IKelvadonProfile** profile, BSTR profileId, LONG fields, LONG options)
+COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::GetProfile(IKelvadonProfile** profile, BSTR profileId,
+                                                         LONG fields, LONG options)
 {
     try
     {
@@ -567,8 +568,9 @@ STDMETHODIMP HostDouble::GetProfile(IKelvadonProfile** profile, BSTR profileId, 
     }
 }
 
-STDMETHODIMP HostDouble::AddMenuItem(LONG option1, LONG option2, BSTR menuPath, BSTR caption, LONG itemId,
-                                     BSTR text, LONG option3, LONG option4, LONG option5, BSTR* result)
+COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::AddMenuItem(LONG option1, LONG option2, BSTR menuPath,
+                                                          BSTR caption, LONG itemId, BSTR text, LONG option3,
+                                                          LONG option4, LONG option5, BSTR* result)
 {
     try
     {
@@ -607,7 +609,8 @@ STDMETHODIMP HostDouble::AddMenuItem(LONG option1, LONG option2, BSTR menuPath, 
     }
 }
 
-STDMETHODIMP HostDouble::MenuItemByCaption(LONG option1, LONG option2, BSTR menuCaption, BSTR itemCaption)
+COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::MenuItemByCaption(LONG option1, LONG option2, BSTR menuCaption,
+                                                                BSTR itemCaption)
 {
     try
     {
@@ -638,7 +641,7 @@ STDMETHODIMP HostDouble::MenuItemByCaption(LONG option1, LONG option2, BSTR menu
 }
 
 #define PELLWICK_RESERVED_SLOT(n)                                                                            \
-    STDMETHODIMP HostDouble::Reserved##n()                                                                   \
+    COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::Reserved##n()                                              \
     {                                                                                                        \
         return state_->unexpectedCall("IKelvadonAPI", n);                                                    \
     }

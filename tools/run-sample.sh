@@ -14,7 +14,7 @@
 # kelvadon-standin --help lists the host options.
 set -euo pipefail
 
-[ $# -ge 1 ] || { sed -n '5p' "$0" | sed 's/^# *//' >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: tools/run-sample.sh BUILD_DIR [--] [host options]" >&2; exit 2; }
 BUILD=$(cd "$1" && pwd)
 shift
 [ "${1:-}" = -- ] && shift
@@ -30,16 +30,20 @@ for f in "$DLL" "$HOST"; do
   [ -f "$f" ] || { say "$f is missing: build first (scripts/dev build)"; exit 1; }
 done
 
+mode=(--headless)
+for arg in "$@"; do
+  case "$arg" in
+    --headless | --interactive) mode=() ;;
+    # The host's usage text, and nothing else: the last post stays where it is.
+    --help | -h | '/?') exec wine "$HOST" "$@" </dev/null ;;
+  esac
+done
+
 # Registering again is harmless and makes a fresh prefix usable.
 if ! wine regsvr32 /s "$DLL" </dev/null; then
   say "regsvr32 could not register $DLL"
   exit 1
 fi
-
-mode=(--headless)
-for arg in "$@"; do
-  case "$arg" in --headless | --interactive) mode=() ;; esac
-done
 
 rm -f "$POST"
 status=0

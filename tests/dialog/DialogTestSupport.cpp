@@ -366,9 +366,10 @@ void pressXKey(const std::string& file, const std::string& keys)
 
 void pressKey(WORD virtualKey, bool shift, bool control)
 {
-    if (const char* file = std::getenv("PELLWICK_X_KEYS"))
+    if (const auto file = environmentVariable("PELLWICK_X_KEYS"))
     {
-        pressXKey(file, std::string(control ? "ctrl+" : "") + (shift ? "shift+" : "") + xKeyName(virtualKey));
+        pressXKey(*file,
+                  std::string(control ? "ctrl+" : "") + (shift ? "shift+" : "") + xKeyName(virtualKey));
         return;
     }
     for (const auto& [modifier, down] : {std::pair{VK_CONTROL, control}, std::pair{VK_SHIFT, shift}})
@@ -457,6 +458,31 @@ ProcessResult runHelper(const std::string& program, const std::string& arguments
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
+}
+
+std::optional<std::string> environmentVariable(const char* name)
+{
+    // Through Win32 rather than std::getenv, which MSVC deprecates.
+    std::string value(64, '\0');
+    for (;;)
+    {
+        SetLastError(ERROR_SUCCESS); // an empty value also gives 0, without an error
+        const DWORD length = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0)
+        {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        if (length < value.size())
+        {
+            value.resize(length);
+            return value;
+        }
+        value.resize(length); // the size needed, its terminating null included
+    }
 }
 
 } // namespace pellwick::testing

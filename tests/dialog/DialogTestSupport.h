@@ -139,4 +139,8 @@ struct ProcessResult
 ProcessResult runHelper(const std::string& program, const std::string& arguments);
 std::string helperPath(const std::string& program);
 
+// A variable of this process's environment (the scripts around the tests set some); nullopt
+// when it is not set.
+std::optional<std::string> environmentVariable(const char* name);
+
 } // namespace pellwick::testing

@@ -160,9 +160,9 @@ class Layout : public ::testing::Test
         writeSettingsValue(kHeaderValue, REG_DWORD, std::string(4, '\1'));
         writeSettingsValue(kFooterValue, REG_DWORD, std::string(4, '\1'));
         screen = thisScreen();
-        if (const char* expected = std::getenv("PELLWICK_EXPECTED_DPI"))
+        if (const auto expected = environmentVariable("PELLWICK_EXPECTED_DPI"))
         {
-            ASSERT_EQ(std::atoi(expected), screen.pixelsPerInch)
+            ASSERT_EQ(std::atoi(expected->c_str()), screen.pixelsPerInch)
                 << "the screen's resolution did not take effect";
             ASSERT_NE(13, screen.multiplier) << "at this resolution the font should have grown";
         }
@@ -330,9 +330,9 @@ TEST_F(Layout, WholeWindowOnTheWorkAreaOfItsMonitor)
     const RECT work = monitor.rcWork;
     const bool fits = designed.left >= work.left && designed.top >= work.top &&
                       designed.right <= work.right && designed.bottom <= work.bottom;
-    if (const char* moved = std::getenv("PELLWICK_EXPECT_MOVED"))
+    if (const auto moved = environmentVariable("PELLWICK_EXPECT_MOVED"))
     {
-        ASSERT_EQ(std::atoi(moved) != 0, !fits)
+        ASSERT_EQ(std::atoi(moved->c_str()) != 0, !fits)
             << "work area " << work.right << "x" << work.bottom << ", window " << width << "x" << height;
     }
     ASSERT_LE(width, work.right - work.left);

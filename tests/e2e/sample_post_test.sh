@@ -7,6 +7,9 @@
 #                                sample collection equals GOLDEN_POST byte for byte
 #   header_and_footer_carry_over a header and footer typed in one run are in the boxes, and in
 #                                the post, of the next run
+#   output_is_the_post           standard output carries the post and nothing else (so that
+#                                `scripts/dev run > post.txt` gives the post)
+#   help_keeps_the_last_post     --help prints the host's usage and leaves the last post as it was
 #
 # The user's Pellwick settings in the prefix are set aside first and put back afterwards.
 set -euo pipefail
@@ -81,6 +84,20 @@ header_and_footer_carry_over)
   { printf '%s' "$header"; printf '\0'; printf '%s' "$footer"; } >"$WORK/typed-boxes.bin"
   same "$WORK/typed-boxes.bin" "$WORK/boxes-next.bin" "the next run's boxes do not hold the typed header and footer"
   same "$WORK/expected.txt" "$WORK/post-next.txt" "the next run's post lacks the typed header and footer"
+  ;;
+output_is_the_post)
+  run first
+  # The terminal's form of the exact bytes: lone carriage returns as line breaks, UTF-8.
+  printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$WORK/post-first.txt" | iconv -c -f CP1252 -t UTF-8)" \
+    >"$WORK/shown-expected.txt"
+  same "$WORK/shown-expected.txt" "$WORK/shown-first.txt" "standard output is not exactly the post"
+  ;;
+help_keeps_the_last_post)
+  printf 'the last post\r' >"$WORK/post-help.txt"
+  cp "$WORK/post-help.txt" "$WORK/last-post.txt"
+  run help --help
+  grep -q '^Usage: kelvadon-standin' "$WORK/shown-help.txt" || fail "--help did not print the host's usage"
+  same "$WORK/last-post.txt" "$WORK/post-help.txt" "--help changed the last post"
   ;;
 *)
   fail "unknown check"

@@ -24,6 +24,8 @@ base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
 index=$(sed -n 's/^\t\[ *\([0-9]*\)\] DllRegisterServer$/\1/p' <<<"$dump")
 rva=$(sed -n "s/^\t\[ *$index\] +base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA$/\1/p" <<<"$dump")
 [ -n "$index" ] && [ -n "$rva" ] || fail "no export DllRegisterServer"
-line=$(cd / && "$addr2line" -f -e "$dll" "$(printf '0x%x' $((16#$base + 16#$rva + 4)))" | tr '\n' ' ')
-grep -q '^DllRegisterServer.* /pellwick/module/Dll\.cpp:[0-9]' <<<"$line" || fail "addr2line: $line"
+# With -i the frames of code inlined there come first (clang inlines more than gcc); the
+# function itself is the last.
+line=$(cd / && "$addr2line" -f -i -e "$dll" "$(printf '0x%x' $((16#$base + 16#$rva + 4)))" | tr '\n' ' ')
+grep -Eq '(^| )DllRegisterServer(@[0-9]+)? /pellwick/module/Dll\.cpp:[0-9]+ $' <<<"$line" || fail "addr2line: $line"
 echo "$(wc -c <"$dll") bytes, debug information $(wc -c <"$debug") bytes; addr2line: $line"

@@ -91,6 +91,9 @@ MainWindow::MainWindow(PluginHost& host, HostMenu& menu, std::wstring output)
         throwLastError();
     }
     SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    // Posts are appended as if typed, and typing stops at the default limit of 30,000
+    // characters; 0 lifts it to the largest a multi-line edit control holds.
+    SendMessageW(text_, EM_SETLIMITTEXT, 0, 0);
     RECT client{};
     GetClientRect(window_, &client);
     MoveWindow(text_, 0, 0, client.right, client.bottom, FALSE);

@@ -6,6 +6,7 @@
 // The click is posted to the dialog the moment it is shown, from a hook on the thread's window
 // procedure calls (WM_SHOWWINDOW), as a button posts its BN_CLICKED. Header and footer stored
 // for the user are put back afterwards. See bench/README.md.
+#include "bench/Seconds.h"
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
 #include "win/UniqueHandle.h"
@@ -30,17 +31,7 @@ namespace
 constexpr CLSID kClsid = {0x1FFB8E4F, 0xA941, 0x4008, {0x82, 0x6D, 0xA6, 0x93, 0x20, 0x19, 0xD9, 0xE6}};
 constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\Plugins\\Pellwick";
 
-double seconds()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / frequency;
-}
+using pellwick::bench::seconds;
 
 // When the dialog was shown and the click posted, set by the hook.
 double g_shown = 0;

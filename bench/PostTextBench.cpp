@@ -14,6 +14,7 @@
 // Each figure is the median over the rounds: of ns per profile, and of the ratios taken within
 // each round. Memory is measured in a round of its own, before the timed ones: the working set
 // sampled during a click against the working set before it. See bench/README.md.
+#include "bench/Seconds.h"
 #include "posting/PostText.h"
 #include "posting/ShortDate.h"
 #include "testing/HostDouble.h"
@@ -49,17 +50,7 @@ volatile size_t g_sink; // keeps the answers alive for the optimiser
 const std::string kHeader = "These are the discs I have for sale/trade:\r\n\r\n";
 const std::string kFooter = "\r\nPM me.";
 
-double seconds()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / frequency;
-}
+using pellwick::bench::seconds;
 
 // Profiles of a varied collection: every format flag pattern, region mix and media mix.
 ProfileData profileFor(size_t i)

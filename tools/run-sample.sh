@@ -5,9 +5,10 @@
 #   tools/run-sample.sh BUILD_DIR [--] [host options]
 #
 # Headless unless --interactive is among the options: the host chooses Collection > Flagged >
-# Pellwick, presses "Copy to Clipboard" and the post is printed here, readable (its lone carriage
-# returns shown as line breaks, ANSI text as UTF-8). The exact bytes are kept in
-# BUILD_DIR/sample-post.txt, or in $PELLWICK_SAMPLE_POST. Interactive: the host's window with
+# Pellwick, presses "Copy to Clipboard" and the post goes to standard output: its exact bytes when
+# that is a file or a pipe, readable on a terminal (lone carriage returns shown as line breaks,
+# ANSI text as UTF-8). The exact bytes are also kept in BUILD_DIR/sample-post.txt, or in
+# $PELLWICK_SAMPLE_POST. Interactive: the host's window with
 # the plug-in's menu; each post copied is shown there and kept in the same file.
 #
 # Expects the Wine environment that `scripts/dev run` sets up (a display and a warm wineserver);
@@ -52,7 +53,11 @@ LC_ALL=C.UTF-8 wine "$HOST" "${mode[@]}" --output "$(winepath -w "$POST")" "$@" 
 [ "$status" -eq 0 ] || { say "kelvadon-standin failed (exit status $status)"; exit "$status"; }
 
 if [ -f "$POST" ]; then
-  # CR LF and lone CR alike end a line on the terminal; the post is in code page 1252.
-  printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$POST" | iconv -c -f CP1252 -t UTF-8)"
+  if [ -t 1 ]; then
+    # CR LF and lone CR alike end a line on the terminal; the post is in code page 1252.
+    printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$POST" | iconv -c -f CP1252 -t UTF-8)"
+  else
+    cat "$POST"
+  fi
   say "exact post: $POST"
 fi

@@ -7,8 +7,8 @@
 #                                sample collection equals GOLDEN_POST byte for byte
 #   header_and_footer_carry_over a header and footer typed in one run are in the boxes, and in
 #                                the post, of the next run
-#   output_is_the_post           standard output carries the post and nothing else (so that
-#                                `scripts/dev run > post.txt` gives the post)
+#   output_is_the_post           standard output redirected to a file carries the post's exact
+#                                bytes and nothing else (so `scripts/dev run > post.txt` gives it)
 #   help_keeps_the_last_post     --help prints the host's usage and leaves the last post as it was
 #
 # The user's Pellwick settings in the prefix are set aside first and put back afterwards.
@@ -87,10 +87,8 @@ header_and_footer_carry_over)
   ;;
 output_is_the_post)
   run first
-  # The terminal's form of the exact bytes: lone carriage returns as line breaks, UTF-8.
-  printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$WORK/post-first.txt" | iconv -c -f CP1252 -t UTF-8)" \
-    >"$WORK/shown-expected.txt"
-  same "$WORK/shown-expected.txt" "$WORK/shown-first.txt" "standard output is not exactly the post"
+  expected '' ''
+  same "$WORK/expected.txt" "$WORK/shown-first.txt" "standard output is not exactly the post"
   ;;
 help_keeps_the_last_post)
   printf 'the last post\r' >"$WORK/post-help.txt"

@@ -6,8 +6,8 @@
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
 #include "win/AdoptRef.h"
-#include "win/ScopedActivation.h"
 #include "win/Error.h"
+#include "win/ScopedActivation.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 

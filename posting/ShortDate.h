@@ -17,8 +17,9 @@ namespace pellwick
 // MMMM (month name), y (year of the century), yy (two digits), yyyy (the whole year); letters
 // are read without regard to case, as "m/d/yy" means month, day and year. '/' stands for the
 // date separator, unless the pattern already holds the whole separator there (as "d\u200F/M"
-// with the separator "\u200F/"), when it stands for itself; text in single or double quotes is literal (''
-// inside single quotes is one quote), and every other character stands for itself.
+// with the separator "\u200F/"), when it stands for itself; text in single or double quotes
+// is literal ('' inside single quotes is one quote), and every other character stands for
+// itself.
 class ShortDateFormat
 {
   public:

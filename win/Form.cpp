@@ -289,10 +289,8 @@ void Form::create(const FormDefinition& definition)
 void Form::createControls(const FormDefinition& definition, const FormScale& scale)
 {
     ScreenDc screen;
-    // Each control with the tab order of the first tab stop from it on in the definition, so
-    // that a label stays just before the box it names.
+    // Each control with its tab order (-1 for none) in definition order.
     std::vector<std::pair<int, HWND>> zOrder;
-    size_t labelsBefore = 0;
     int id = kFirstControlId;
     for (const ControlDefinition& control : definition.controls)
     {
@@ -318,17 +316,21 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
             subclassMemo(window);
         }
         controls_.emplace_back(control.name, window);
-        zOrder.emplace_back(INT_MAX, window);
-        if (control.tabOrder < 0)
+        zOrder.emplace_back(control.tabOrder, window);
+    }
+    // A control that is no tab stop sorts with the first tab stop after it in the definition,
+    // so that a label stays just before the box it names.
+    int following = INT_MAX;
+    for (auto entry = zOrder.rbegin(); entry != zOrder.rend(); ++entry)
+    {
+        if (entry->first < 0)
         {
-            ++labelsBefore;
-            continue;
+            entry->first = following;
         }
-        for (size_t i = zOrder.size() - 1 - labelsBefore; i < zOrder.size(); ++i)
+        else
         {
-            zOrder[i].first = control.tabOrder;
+            following = entry->first;
         }
-        labelsBefore = 0;
     }
     // The dialog manager tabs in z-order; screen readers name a box by the label before it.
     std::stable_sort(zOrder.begin(), zOrder.end(),

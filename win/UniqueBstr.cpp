@@ -45,8 +45,8 @@ UniqueBstr UniqueBstr::fromAnsi(std::string_view text)
 
 void UniqueBstr::assignAnsi(std::string_view text)
 {
-    if (bstr_ != nullptr && !text.empty() && SysStringLen(bstr_) == text.size() &&
-        writeWide(text, bstr_) == text.size())
+    if (get() != nullptr && !text.empty() && SysStringLen(get()) == text.size() &&
+        writeWide(text, get()) == text.size())
     {
         return;
     }

@@ -1,37 +1,21 @@
-// Sole owner of a BSTR.
+// Sole owner of a BSTR: the one owner template, with the conversions that make one.
 #pragma once
+
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 #include <oleauto.h>
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace pellwick
 {
 
-class UniqueBstr
+class UniqueBstr : public UniqueHandle<BSTR, FreeWith<SysFreeString>>
 {
   public:
-    UniqueBstr() noexcept = default;
-    explicit UniqueBstr(BSTR owned) noexcept : bstr_(owned)
-    {
-    }
-    UniqueBstr(const UniqueBstr&) = delete;
-    UniqueBstr& operator=(const UniqueBstr&) = delete;
-    UniqueBstr(UniqueBstr&& other) noexcept : bstr_(other.release())
-    {
-    }
-    UniqueBstr& operator=(UniqueBstr&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-    ~UniqueBstr()
-    {
-        reset();
-    }
+    using UniqueHandle::UniqueHandle;
 
     // A new BSTR holding `text`; throws std::bad_alloc when the system has no memory for it.
     static UniqueBstr from(std::wstring_view text);
@@ -41,41 +25,14 @@ class UniqueBstr
     // argument passed call after call, without a new string each time. Throws as fromAnsi.
     void assignAnsi(std::string_view text);
 
-    BSTR get() const noexcept
-    {
-        return bstr_;
-    }
-    // For an out parameter: frees what is held and hands out the slot.
-    BSTR* put() noexcept
-    {
-        reset();
-        return &bstr_;
-    }
-    // Gives up ownership, for an out parameter that the caller owns.
-    BSTR release() noexcept
-    {
-        return std::exchange(bstr_, nullptr);
-    }
-    void reset(BSTR owned = nullptr) noexcept
-    {
-        if (bstr_ != nullptr && bstr_ != owned)
-        {
-            SysFreeString(bstr_);
-        }
-        bstr_ = owned;
-    }
-
     std::wstring_view view() const noexcept
     {
-        return bstr_ == nullptr ? std::wstring_view() : std::wstring_view(bstr_, SysStringLen(bstr_));
+        return get() == nullptr ? std::wstring_view() : std::wstring_view(get(), SysStringLen(get()));
     }
     bool empty() const noexcept
     {
-        return SysStringLen(bstr_) == 0;
+        return SysStringLen(get()) == 0;
     }
-
-  private:
-    BSTR bstr_ = nullptr;
 };
 
 } // namespace pellwick

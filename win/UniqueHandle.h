@@ -63,40 +63,20 @@ template <class Handle, class Close> class UniqueHandle
     Handle handle_ = nullptr;
 };
 
-struct CloseRegistryKey
+// Gives a handle back with the system function that frees it.
+template <auto close> struct FreeWith
 {
-    void operator()(HKEY key) const noexcept
+    template <class Handle> void operator()(Handle handle) const noexcept
     {
-        RegCloseKey(key);
-    }
-};
-struct DeleteGdiObject
-{
-    void operator()(HGDIOBJ object) const noexcept
-    {
-        DeleteObject(object);
-    }
-};
-struct FreeGlobalMemory
-{
-    void operator()(HGLOBAL memory) const noexcept
-    {
-        GlobalFree(memory);
-    }
-};
-struct FreeModule
-{
-    void operator()(HMODULE module) const noexcept
-    {
-        FreeLibrary(module);
+        close(handle);
     }
 };
 
 // An open registry key; never a predefined root such as HKEY_CURRENT_USER.
-using UniqueHkey = UniqueHandle<HKEY, CloseRegistryKey>;
-using UniqueHfont = UniqueHandle<HFONT, DeleteGdiObject>;
-using UniqueHglobal = UniqueHandle<HGLOBAL, FreeGlobalMemory>;
+using UniqueHkey = UniqueHandle<HKEY, FreeWith<RegCloseKey>>;
+using UniqueHfont = UniqueHandle<HFONT, FreeWith<DeleteObject>>;
+using UniqueHglobal = UniqueHandle<HGLOBAL, FreeWith<GlobalFree>>;
 // A reference to a module loaded with LoadLibrary.
-using UniqueModule = UniqueHandle<HMODULE, FreeModule>;
+using UniqueModule = UniqueHandle<HMODULE, FreeWith<FreeLibrary>>;
 
 } // namespace pellwick

@@ -8,6 +8,7 @@
 ;   PUBLISHER  the publisher, COPYRIGHT the copyright line of the version resources
 ;   STAGE      the folder holding Pellwick.dll and README.txt
 ;   OUTFILE    the setup program to write
+;   SIGN       (a signed release only) installer/sign.sh, which signs a program in place
 ;
 ; Exit codes (of setup and uninstaller alike): 0 done, 1 cancelled by the user, 2 aborted,
 ; 3 a newer Pellwick is installed, 4 Pellwick.dll is in use, 5 regsvr32 failed,
@@ -38,6 +39,12 @@ SetCompressor /SOLID lzma
 
 Name "Pellwick ${VERSION}"
 OutFile "${OUTFILE}"
+; The uninstaller is signed before it is packed into the setup (the setup writes it out as it
+; is), the setup once it is written. A failed signature fails the build.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1" "Pellwick ${VERSION} Uninstaller"' = 0
+  !finalize '"${SIGN}" "%1" "Pellwick ${VERSION} Setup"' = 0
+!endif
 InstallDir "$PROGRAMFILES32\Pellwick"
 ; An installed Pellwick is upgraded where it is.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"

@@ -8,6 +8,8 @@
 # version, which CMake writes to BUILD_DIR/installer/version.env; tests of upgrades pass others.
 # Every file time is pinned to SOURCE_DATE_EPOCH (by default the time of the last commit): the
 # setup keeps the times of the files it packs, and one commit gives one setup, byte for byte.
+# With PELLWICK_SIGN_CERT set (release.sh --sign), the uninstaller inside and the setup are
+# signed by installer/sign.sh, which reads the rest of its settings from the environment too.
 set -euo pipefail
 
 [ $# -ge 2 ] || { sed -n '4p' "$0" | sed 's/^# *//' >&2; exit 2; }
@@ -36,9 +38,11 @@ chmod 644 "$STAGE"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$STAGE"/*
 
 SETUP=$OUT/Pellwick-$VERSION-setup.exe
+sign=()
+[ -z "${PELLWICK_SIGN_CERT:-}" ] || sign=("-DSIGN=$HERE/sign.sh")
 makensis -V2 -INPUTCHARSET UTF8 \
   "-DVERSION=$VERSION" "-DPUBLISHER=$PELLWICK_PUBLISHER" "-DCOPYRIGHT=$PELLWICK_COPYRIGHT" \
-  "-DSTAGE=$STAGE" "-DOUTFILE=$(realpath -m "$SETUP")" "$HERE/Pellwick.nsi" >&2
+  "-DSTAGE=$STAGE" "-DOUTFILE=$(realpath -m "$SETUP")" "${sign[@]}" "$HERE/Pellwick.nsi" >&2
 cp -p "$STAGE/README.txt" "$OUT/README.txt"
 chmod 644 "$SETUP"
 touch -d "@$SOURCE_DATE_EPOCH" "$SETUP"

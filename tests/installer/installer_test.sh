@@ -12,6 +12,14 @@
 #   uninstall            the silent uninstaller removes files, class, ProgID and Add/Remove entry,
 #                        keeps the user's header and Kelvadon's category; the host finds no plug-in
 #   failed_registration  a DLL that regsvr32 cannot register fails the setup with exit code 5
+#   win64                on 64-bit Windows (the 32-bit setup, regsvr32 and host through WoW64):
+#                        the files only in Program Files (x86), the class only in the registry's
+#                        32-bit view, the Add/Remove entry in the 32-bit Uninstall key; the host
+#                        posts the sample; the uninstaller removes it all and keeps the header
+#   signed_release       release.sh --sign with a throwaway certificate: the DLL, the setup and
+#                        the uninstaller that setup installs verify, the zip and SHA256SUMS hold
+#                        the signed files, the debug file still serves the signed DLL, and the
+#                        password is on no command line
 #
 # The setups are built with installer/make-setup.sh from BUILD_DIR. Everything happens in
 # BUILD_DIR/installer-tests/CHECK, which goes at the end.
@@ -37,7 +45,10 @@ if [ -z "${PELLWICK_INSTALLER_TEST_CHILD:-}" ]; then
   exit "$status"
 fi
 
-export WINEPREFIX=$WORK/prefix WINEARCH=win32 WINEDEBUG=-all LANG=C LC_ALL=C
+# The 64-bit check's prefix is a 64-bit Windows; every other check's a 32-bit one.
+ARCH=win32
+[ "$CHECK" != win64 ] || ARCH=win64
+export WINEPREFIX=$WORK/prefix WINEARCH=$ARCH WINEDEBUG=-all LANG=C LC_ALL=C
 CLSID='{1FFB8E4F-A941-4008-826D-A6932019D9E6}'
 CATEGORY='{833F4274-5632-41DB-8FC5-BF3041CEA3F1}'
 CLASS_KEY="HKCR\\CLSID\\$CLSID"
@@ -46,6 +57,9 @@ UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pellwick
 SETTINGS_KEY='HKCU\Software\Quorbeck Software\Kelvadon\Plugins\Pellwick'
 FOLDER='C:\Program Files\Pellwick'
 UNIX_FOLDER=$WINEPREFIX/drive_c/Program\ Files/Pellwick
+
+# The reg.exe the checks read the registry with (the 64-bit check: the 64-bit one).
+REG=(wine reg)
 
 fail() {
   echo "FAIL ($CHECK): $*" >&2
@@ -83,10 +97,10 @@ install() {
 value() {
   local key=$1 name=$2 out
   if [ -z "$name" ]; then
-    out=$(wine reg query "$key" /ve) || fail "no default value in $key"
+    out=$("${REG[@]}" query "$key" /ve) || fail "no default value in $key"
     name='(Default)'
   else
-    out=$(wine reg query "$key" /v "$name") || fail "no value $name in $key"
+    out=$("${REG[@]}" query "$key" /v "$name") || fail "no value $name in $key"
   fi
   printf '%s\n' "$out" | tr -d '\r' | awk -v name="$name" -F '    ' '$2 == name {print $4}'
 }
@@ -97,7 +111,7 @@ expect_value() {
   [ "$got" = "$3" ] || fail "$1 ${2:-(default)}: '$got', expected '$3'"
 }
 
-has_key() { wine reg query "$1" >/dev/null 2>&1; }
+has_key() { "${REG[@]}" query "$1" >/dev/null 2>&1; }
 expect_key() { has_key "$1" || fail "$1 is missing"; }
 expect_no_key() { ! has_key "$1" || fail "$1 is still there"; }
 
@@ -135,6 +149,160 @@ hold_dll() {
 release_dll() {
   rm -f "$WORK/held"
   wait "$HOLDER" || fail "hold-module failed"
+}
+
+# Waits until COMMAND... succeeds, at most SECONDS; fails with MESSAGE otherwise.
+wait_until() {
+  local seconds=$1 message=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$message (after $seconds s)"
+    sleep 0.1
+  done
+}
+
+# The uninstaller has run to its end: its folder and its Add/Remove entry are gone.
+uninstalled() { [ ! -e "$UNIX_FOLDER" ] && ! has_key "$1"; }
+
+check_win64() {
+  local wine64 arch
+  wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  [ -x "$wine64" ] || fail "no 64-bit Wine at $wine64 (Debian's wine64)"
+  # Read as a 64-bit program reads it: under HKCR\CLSID the 64-bit view, the 32-bit one only
+  # under WOW6432Node.
+  REG=("$wine64" reg)
+  arch=$("$wine64" cmd /c 'echo %PROCESSOR_ARCHITECTURE%' | tr -d '\r')
+  [ "$arch" = AMD64 ] || fail "the registry is read by a $arch reg.exe, not a 64-bit one"
+  arch=$(wine cmd /c 'echo %PROCESSOR_ARCHITECTURE% %PROCESSOR_ARCHITEW6432%' | tr -d '\r')
+  [ "$arch" = "x86 AMD64" ] || fail "32-bit programs do not run through WoW64 ($arch)"
+
+  FOLDER='C:\Program Files (x86)\Pellwick'
+  UNIX_FOLDER=$WINEPREFIX/drive_c/Program\ Files\ \(x86\)/Pellwick
+  local programs64=$WINEPREFIX/drive_c/Program\ Files
+  local view32='HKLM\Software\WOW6432Node'
+  local class32="$view32\\Classes\\CLSID\\$CLSID"
+  local uninstall32="$view32\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pellwick"
+  local before
+  before=$(cd "$programs64" && find . | sort)
+
+  install "$VERSION" 0
+  step "files in $FOLDER, none in Program Files"
+  for f in Pellwick.dll README.txt uninstall.exe; do
+    [ -f "$UNIX_FOLDER/$f" ] || fail "$FOLDER\\$f is missing"
+  done
+  cmp "$BUILD/module/Pellwick.dll" "$UNIX_FOLDER/Pellwick.dll" || fail "the installed DLL is not the one built"
+  [ "$(cd "$programs64" && find . | sort)" = "$before" ] || fail "the setup changed C:\\Program Files"
+
+  step "the class in the 32-bit view only"
+  local short
+  short=$(winepath -s "$FOLDER\\Pellwick.dll" | tr -d '\r')
+  [ "$short" != "$FOLDER\\Pellwick.dll" ] || fail "no short form of $FOLDER"
+  expect_value "$class32" "" "HelloWorld Plugin"
+  expect_value "$class32\\InprocServer32" "" "$short"
+  expect_value "$class32\\ProgID" "" "Pellwick.HelloWorld"
+  expect_key "$class32\\Implemented Categories\\$CATEGORY"
+  expect_no_key "$CLASS_KEY"
+  expect_no_key "HKLM\\Software\\Classes\\CLSID\\$CLSID"
+  # ProgIDs are shared by both views.
+  expect_value "$PROGID_KEY\\Clsid" "" "$CLSID"
+
+  step "Add/Remove Programs in the 32-bit Uninstall key"
+  while IFS='|' read -r name expected; do
+    expect_value "$uninstall32" "$name" "$expected"
+  done <<EOF2
+DisplayName|Pellwick
+DisplayVersion|$VERSION
+InstallLocation|$FOLDER
+UninstallString|"$FOLDER\\uninstall.exe"
+QuietUninstallString|"$FOLDER\\uninstall.exe" /S
+EOF2
+  expect_no_key "$UNINSTALL_KEY"
+
+  step "the 32-bit stand-in host"
+  host installed
+  [ "$(cat "$WORK/host-installed.status")" = 0 ] || fail "the stand-in host failed"
+  grep -qF "in $short" "$WORK/host-installed.log" || fail "the host did not load $short"
+  cmp "$GOLDEN" "$WORK/host-installed.post" || fail "the post differs from $GOLDEN"
+
+  "${REG[@]}" add "$SETTINGS_KEY" /v Header /d "Discs for trade:" /f >/dev/null
+  step "uninstall.exe /S"
+  wine "$FOLDER\\uninstall.exe" /S || fail "the uninstaller did not start"
+  # It runs on from a copy of itself and returns at once.
+  wait_until 30 "the uninstaller did not remove $FOLDER and its Add/Remove entry" uninstalled "$uninstall32"
+  expect_no_key "$class32"
+  expect_no_key "$view32\\Classes\\Pellwick.HelloWorld"
+  expect_no_key "$PROGID_KEY"
+  expect_value "$SETTINGS_KEY" Header "Discs for trade:"
+}
+
+# CRC-32 of a file as four bytes in hex, least significant first (gzip's trailer holds it so).
+crc32_le() { gzip -c <"$1" | tail -c 8 | head -c 4 | od -An -tx1 | tr -d ' \n'; }
+
+check_signed_release() {
+  local signing=$WORK/signing dist=$WORK/dist files=$WORK/released
+  local real
+  real=$(command -v osslsigncode) || fail "osslsigncode (Debian's osslsigncode) is missing"
+  export PELLWICK_SIGN_PASSWORD="throwaway $RANDOM-$RANDOM"
+  step "a throwaway certificate"
+  "$ROOT/tests/installer/make-test-certificate.sh" "$signing"
+  local ca=$signing/ca.pem
+  # osslsigncode through a recorder of each command line and environment it gets.
+  mkdir -p "$signing/bin"
+  cat >"$signing/bin/osslsigncode" <<EOF2
+#!/bin/sh
+printf '%s\n' "\$*" >>"$signing/command-lines"
+env >>"$signing/environments"
+exec "$real" "\$@"
+EOF2
+  chmod +x "$signing/bin/osslsigncode"
+
+  step "release.sh --sign"
+  PATH=$signing/bin:$PATH "$ROOT/installer/release.sh" "$BUILD" "$dist" --sign "$signing/signer.pfx" \
+    >"$WORK/release.log" 2>&1 || { cat "$WORK/release.log"; fail "the signed release failed"; }
+  [ "$(grep -c ' -readpass ' "$signing/command-lines")" = 3 ] ||
+    fail "not three signatures with the password read from a file: $(cat "$signing/command-lines")"
+  ! grep -rqF "$PELLWICK_SIGN_PASSWORD" "$signing/command-lines" "$signing/environments" "$WORK/release.log" ||
+    fail "the password is on a command line, in an environment or in the log"
+
+  step "the released files"
+  (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold the released files"
+  mkdir -p "$files"
+  (cd "$files" && unzip -q "$dist/Pellwick-$VERSION.zip" && unzip -q "$dist/Pellwick-$VERSION-debug.zip")
+  local setup=Pellwick-$VERSION-setup.exe
+  cmp "$files/$setup" "$dist/$setup" || fail "the zip's setup is not the released one"
+  for f in "$files/Pellwick.dll" "$dist/$setup"; do
+    osslsigncode verify -CAfile "$ca" -in "$f" >"$WORK/verify.log" 2>&1 ||
+      { cat "$WORK/verify.log"; fail "$(basename "$f") does not verify"; }
+    grep -q '^Message digest algorithm  : SHA256' "$WORK/verify.log" || fail "$(basename "$f") is not signed with SHA-256"
+    # Without the test CA the chain ends nowhere: the verification above is a real one.
+    ! osslsigncode verify -in "$f" >/dev/null 2>&1 || fail "$(basename "$f") verifies without its CA"
+  done
+
+  step "the debug file serves the signed DLL"
+  local objdump addr2line
+  objdump=$(sed -n 's/^PELLWICK_OBJDUMP:FILEPATH=//p' "$BUILD/CMakeCache.txt")
+  addr2line=$(sed -n 's/^CMAKE_ADDR2LINE:FILEPATH=//p' "$BUILD/CMakeCache.txt")
+  # The signature leaves every section as built, the debuglink among them.
+  diff <("$objdump" -s "$BUILD/module/Pellwick.dll" | tail -n +3) <("$objdump" -s "$files/Pellwick.dll" | tail -n +3) \
+    >/dev/null || fail "signing changed the DLL's sections"
+  local link
+  link=$("$objdump" -s -j .gnu_debuglink "$files/Pellwick.dll" | awk 'NR > 4 {print substr($0, length($1) + 3, 35)}' | tr -d ' \n')
+  [ "${link: -8}" = "$(crc32_le "$files/Pellwick.dll.debug")" ] ||
+    fail "the debuglink's CRC ${link: -8} is not that of Pellwick.dll.debug"
+  bash "$ROOT/tests/module/check-debug-info.sh" "$objdump" "$addr2line" "$files/Pellwick.dll" "$ROOT"
+
+  step "the signed setup installs a signed uninstaller"
+  wine "$dist/$setup" /S || fail "the signed setup failed"
+  cmp "$files/Pellwick.dll" "$UNIX_FOLDER/Pellwick.dll" || fail "the installed DLL is not the signed one"
+  osslsigncode verify -CAfile "$ca" -in "$UNIX_FOLDER/uninstall.exe" >"$WORK/verify.log" 2>&1 ||
+    { cat "$WORK/verify.log"; fail "the installed uninstall.exe does not verify"; }
+  grep -q 'Text description: Pellwick .* Uninstaller' "$WORK/verify.log" || fail "uninstall.exe carries another signature"
+  # And it still runs: _? keeps it in place and passes its exit code.
+  local status=0
+  wine "$FOLDER\\uninstall.exe" /S "_?=$(winepath -s "$FOLDER" | tr -d '\r')" || status=$?
+  [ "$status" = 0 ] || fail "the signed uninstaller exited with $status"
+  expect_no_key "$CLASS_KEY"
 }
 
 case "$CHECK" in
@@ -252,6 +420,8 @@ failed_registration)
   expect_no_key "$CLASS_KEY"
   ;;
 
+win64) check_win64 ;;
+signed_release) check_signed_release ;;
 *)
   fail "unknown check"
   ;;

@@ -49,6 +49,9 @@ for f in Pellwick.dll Pellwick.dll.debug; do
 done
 command -v zip >/dev/null || { echo "release.sh: zip is missing" >&2; exit 1; }
 
+# A failure leaves DIST_DIR as it was; the temporary files go with the trap below.
+failed() { echo "release.sh: $*; $DIST is as it was" >&2; exit 1; }
+
 STAGE=$(mktemp -d)
 SECRET=
 NEW=
@@ -56,8 +59,8 @@ trap 'rm -rf "$STAGE" ${SECRET:+"$SECRET"} ${NEW:+"$NEW"}' EXIT
 trap 'exit 1' HUP INT TERM
 
 if [ -n "$CERT" ]; then
-  [ -f "$CERT" ] && [ -r "$CERT" ] || { echo "release.sh: no certificate $CERT" >&2; exit 1; }
-  command -v osslsigncode >/dev/null || { echo "release.sh: osslsigncode is missing" >&2; exit 1; }
+  [ -f "$CERT" ] && [ -r "$CERT" ] || failed "no certificate $CERT"
+  command -v osslsigncode >/dev/null || failed "osslsigncode (Debian's osslsigncode) is missing"
   PELLWICK_SIGN_CERT=$(realpath "$CERT")
   PELLWICK_SIGN_TIMESTAMP=$TIMESTAMP
   PELLWICK_SIGN_PASSFILE=
@@ -78,10 +81,10 @@ cp "$BUILD/module/Pellwick.dll" "$BUILD/module/Pellwick.dll.debug" "$STAGE/"
 if [ -n "$CERT" ]; then
   # The signature goes into the certificate table at the end of the file: the sections, and
   # with them the code and the debuglink to Pellwick.dll.debug, stay as they are.
-  "$HERE/sign.sh" "$STAGE/Pellwick.dll" "Pellwick $VERSION"
+  "$HERE/sign.sh" "$STAGE/Pellwick.dll" "Pellwick $VERSION" || failed "Pellwick.dll could not be signed"
 fi
 PELLWICK_SETUP_DLL=$STAGE/Pellwick.dll "$HERE/make-setup.sh" "$BUILD" "$STAGE" >/dev/null ||
-  { echo "release.sh: the setup could not be built" >&2; exit 1; }
+  failed "the setup could not be built${CERT:+ and signed}"
 chmod 644 "$STAGE"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$STAGE"/*
 

@@ -39,7 +39,7 @@ if [ "$status" -ne 0 ] || [ ! -s "$signed" ]; then
     elif [ -n "${PELLWICK_SIGN_TIMESTAMP:-}" ] && grep -qi 'timestamp' <<<"$out"; then
       echo "  no timestamp from $PELLWICK_SIGN_TIMESTAMP"
     fi
-    sed 's/^/  osslsigncode: /' <<<"$out"
+    grep -v '^$' <<<"$out" | sed 's/^/  osslsigncode: /'
   } >&2
   exit 1
 fi

@@ -25,7 +25,8 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BUILD=$(cd "$1" && pwd)
 DIST=$2
 shift 2
-CERT= TIMESTAMP=
+CERT=
+TIMESTAMP=
 while [ $# -gt 0 ]; do
   case "$1" in
     --sign) [ $# -ge 2 ] || usage; CERT=$2; shift 2 ;;
@@ -59,7 +60,7 @@ trap 'rm -rf "$STAGE" ${SECRET:+"$SECRET"} ${NEW:+"$NEW"}' EXIT
 trap 'exit 1' HUP INT TERM
 
 if [ -n "$CERT" ]; then
-  [ -f "$CERT" ] && [ -r "$CERT" ] || failed "no certificate $CERT"
+  { [ -f "$CERT" ] && [ -r "$CERT" ]; } || failed "no certificate $CERT"
   command -v osslsigncode >/dev/null || failed "osslsigncode (Debian's osslsigncode) is missing"
   PELLWICK_SIGN_CERT=$(realpath "$CERT")
   PELLWICK_SIGN_TIMESTAMP=$TIMESTAMP

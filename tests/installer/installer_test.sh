@@ -165,6 +165,7 @@ wait_until() {
 # The uninstaller has run to its end: its folder and its Add/Remove entry are gone.
 uninstalled() { [ ! -e "$UNIX_FOLDER" ] && ! has_key "$1"; }
 
+# The install on 64-bit Windows, as the header above says.
 check_win64() {
   local wine64 arch
   wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -239,6 +240,7 @@ EOF2
 # CRC-32 of a file as four bytes in hex, least significant first (gzip's trailer holds it so).
 crc32_le() { gzip -c <"$1" | tail -c 8 | head -c 4 | od -An -tx1 | tr -d ' \n'; }
 
+# A signed release, made and installed, as the header above says.
 check_signed_release() {
   local signing=$WORK/signing dist=$WORK/dist files=$WORK/released
   local real

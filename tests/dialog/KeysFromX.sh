@@ -22,7 +22,10 @@ PELLWICK_X_KEYS=$(winepath -w "$keys" 2>/dev/null) wine "$tests" --gtest_filter=
 pid=$!
 while kill -0 "$pid" 2>/dev/null; do
   if [ -f "$keys" ]; then
-    read -r window key <"$keys"
+    # One line without its line end: read reports the end of the file, with both fields read.
+    window= key=
+    read -r window key <"$keys" || true
+    [ -n "$key" ] || { echo "KeysFromX: no X window and key in $keys: '$(cat "$keys")'" >&2; exit 1; }
     focus=
     for ((i = 0; i < focus_polls; ++i)); do
       focus=$(xdotool getwindowfocus -f 2>/dev/null || true)

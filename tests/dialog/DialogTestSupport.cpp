@@ -366,8 +366,7 @@ void pressXKey(const std::string& file, const std::string& keys)
         ASSERT_TRUE(out.good()) << next;
     }
     ASSERT_TRUE(MoveFileExA(next.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_TRUE(
-        waitUntil([&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }, 15000))
         << "KeysFromX.sh did not type " << keys;
 }
 

@@ -14,9 +14,12 @@ out=$2
 preview=$build/tools/dialog-preview/dialog-preview.exe
 [ -f "$preview" ] || { echo "screenshot: $preview is not built" >&2; exit 1; }
 
+# The old server must be gone before the new one starts (-p fails while it is still there):
+# after -k it is on its way out, so -w returns once it has exited.
 restart_wine() {
   wineserver -k >/dev/null 2>&1 || true
-  wineserver -p </dev/null >/dev/null 2>&1
+  timeout 30 wineserver -w || { echo "screenshot: the Wine server did not exit within 30 s" >&2; exit 1; }
+  wineserver -p </dev/null >/dev/null 2>&1 || { echo "screenshot: wineserver -p failed" >&2; exit 1; }
   wine wineboot </dev/null >/dev/null 2>&1
 }
 

@@ -14,9 +14,12 @@ out=$2
 preview=$build/tools/dialog-preview/dialog-preview.exe
 [ -f "$preview" ] || { echo "screenshot: $preview is not built" >&2; exit 1; }
 
+# The old server must be gone before the new one starts (-p fails while it is still there):
+# after -k it is on its way out, so -w returns once it has exited.
 restart_wine() {
   wineserver -k >/dev/null 2>&1 || true
-  wineserver -p </dev/null >/dev/null 2>&1
+  timeout 30 wineserver -w || { echo "screenshot: the Wine server did not exit within 30 s" >&2; exit 1; }
+  wineserver -p </dev/null >/dev/null 2>&1 || { echo "screenshot: wineserver -p failed" >&2; exit 1; }
   wine wineboot </dev/null >/dev/null 2>&1
 }
 
@@ -41,19 +44,37 @@ trap restore EXIT
 
 # One picture at the resolution the Wine server was started with.
 picture() {
-  local file=$1 report pid left top right bottom
+  local file=$1 report pid left top right bottom window shot previous=
   report=$(mktemp)
-  wine "$preview" --close-after 5000 >"$report" 2>/dev/null </dev/null &
+  # It closes itself at the latest after 30 s; once the picture is taken Alt+F4 closes it.
+  wine "$preview" --close-after 30000 >"$report" 2>/dev/null </dev/null &
   pid=$!
   for _ in $(seq 100); do
     grep -q '^window:' "$report" && break
     sleep 0.1
   done
-  read -r _ left top right bottom < <(grep '^window:' "$report" | tr -d '\r') || {
-    echo "screenshot: the dialog did not come up" >&2; kill "$pid" 2>/dev/null; exit 1; }
-  sleep 2  # let it paint and take the focus
+  read -r _ left top right bottom window < <(grep '^window:' "$report" | tr -d '\r') || {
+    echo "screenshot: the dialog did not come up within 10 s" >&2; kill "$pid" 2>/dev/null; exit 1; }
+  # Active (the X focus on its window), then painted: two pictures in a row the same.
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ] && break
+    sleep 0.1
+  done
+  [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ] || {
+    echo "screenshot: the dialog did not take the focus within 10 s" >&2; kill "$pid" 2>/dev/null; exit 1; }
   mkdir -p "$(dirname "$file")"
-  xwd -root -silent | convert xwd:- -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$file"
+  local crop="$((right - left))x$((bottom - top))+$left+$top"
+  for _ in $(seq 50); do
+    xwd -root -silent >"$report.xwd"
+    shot=$(convert "xwd:$report.xwd" -crop "$crop" +repage rgb:- | md5sum)
+    [ "$shot" = "$previous" ] && break
+    previous=$shot
+    sleep 0.1
+  done
+  [ "$shot" = "$previous" ] || { echo "screenshot: the dialog kept changing for 5 s" >&2; kill "$pid" 2>/dev/null; exit 1; }
+  convert "xwd:$report.xwd" -crop "$crop" +repage "$file"
+  rm -f "$report.xwd"
+  xdotool key alt+F4
   wait "$pid" || true
   rm -f "$report"
   echo "screenshot: $file"

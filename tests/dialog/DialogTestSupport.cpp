@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,18 +349,25 @@ std::string xKeyName(WORD virtualKey)
     return {};
 }
 
-// Leaves the key for tests/dialog/KeysFromX.sh in `file` and waits until it has typed it.
+// Leaves the key for tests/dialog/KeysFromX.sh in `file` and waits until it has typed it. With
+// the key goes the X window that Wine keeps for the foreground window: the X server delivers
+// the key to its own input focus, which Wine moves there only after the Win32 focus has moved,
+// so the script waits for the X focus to be on that window before it types.
 void pressXKey(const std::string& file, const std::string& keys)
 {
+    const HWND foreground = GetForegroundWindow();
+    ASSERT_NE(nullptr, foreground) << "no foreground window to type " << keys << " into";
+    const auto xWindow = reinterpret_cast<std::uintptr_t>(GetPropA(foreground, "__wine_x11_whole_window"));
+    ASSERT_NE(0u, xWindow) << "the foreground window \"" << windowText(foreground) << "\" has no X window";
     const std::string next = file + ".next";
     {
         std::ofstream out(next, std::ios::binary | std::ios::trunc);
-        out << keys;
+        out << xWindow << ' ' << keys;
         ASSERT_TRUE(out.good()) << next;
     }
     ASSERT_TRUE(MoveFileExA(next.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }))
-        << "xdotool did not type " << keys;
+    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; }, 15000))
+        << "KeysFromX.sh did not type " << keys;
 }
 
 } // namespace

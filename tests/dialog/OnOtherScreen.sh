@@ -11,9 +11,15 @@ set -euo pipefail
 dpi=$1 size=$2 tests=$3 filter=$4
 key='HKCU\Control Panel\Desktop'
 
-restart_wine() {
+# The old server must be gone before the new one starts (-p fails while it is still there):
+# after -k it is on its way out, so -w returns once it has exited.
+stop_wine() {
   wineserver -k >/dev/null 2>&1 || true
-  wineserver -p </dev/null >/dev/null 2>&1
+  timeout 30 wineserver -w || { echo "OnOtherScreen: the Wine server did not exit within 30 s" >&2; exit 1; }
+}
+restart_wine() {
+  stop_wine
+  wineserver -p </dev/null >/dev/null 2>&1 || { echo "OnOtherScreen: wineserver -p failed" >&2; exit 1; }
   wine wineboot </dev/null >/dev/null 2>&1
 }
 
@@ -27,7 +33,7 @@ restore() {
   else
     wine reg delete "$key" /v LogPixels /f >/dev/null 2>&1 || true
   fi
-  wineserver -k >/dev/null 2>&1 || true
+  stop_wine
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   export DISPLAY=$original_display
   restart_wine
@@ -36,13 +42,16 @@ trap restore EXIT
 
 wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
 if [ "$size" != - ]; then
-  wineserver -k >/dev/null 2>&1 || true
-  # Xvfb picks a free display itself and writes its number to the descriptor given.
+  stop_wine
+  # Xvfb picks a free display itself and writes its number to the descriptor given (the pipe
+  # open both ways, so the bound holds even if Xvfb dies before opening it).
   fifo=$(mktemp -u) && mkfifo "$fifo"
+  exec {fd}<>"$fifo"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
-  read -r -t 20 n <"$fifo" || { echo "OnOtherScreen: Xvfb did not start" >&2; exit 1; }
+  read -r -t 20 -u "$fd" n || { echo "OnOtherScreen: Xvfb reported no display within 20 s" >&2; exit 1; }
   rm -f "$fifo"
+  exec {fd}<&-
   export DISPLAY=":$n"
 fi
 restart_wine

@@ -67,10 +67,31 @@ fail() {
 }
 step() { echo "-- $*"; }
 
+# A display of its own as well: with its own prefix and display a check shares nothing (no
+# clipboard, no focus) with the tests beside it.
+XVFB_PID=
+stop() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}
+trap stop EXIT
+# Xvfb picks a free display itself and writes its number to the descriptor given (the pipe
+# open both ways, so the bound holds even if Xvfb dies before opening it).
+fifo=$WORK/xvfb-display
+mkfifo "$fifo"
+exec {fd}<>"$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+XVFB_PID=$!
+read -r -t 20 -u "$fd" display || fail "Xvfb reported no display within 20 s"
+rm -f "$fifo"
+exec {fd}<&-
+export DISPLAY=":$display"
+
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
-trap 'wineserver -k || true' EXIT
 wine wineboot >/dev/null 2>&1
+# No window manager on this display: unmanaged windows, or Wine waits for one at every hide.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
 # shellcheck source=/dev/null
 . "$BUILD/installer/version.env"
@@ -144,7 +165,7 @@ hold_dll() {
     kill -0 "$HOLDER" 2>/dev/null || fail "hold-module did not load Pellwick.dll"
     sleep 0.1
   done
-  fail "hold-module did not start"
+  fail "hold-module did not load Pellwick.dll within 20 s"
 }
 release_dll() {
   rm -f "$WORK/held"
@@ -393,12 +414,17 @@ uninstall)
   wine reg add "$SETTINGS_KEY" /v Header /d "Discs for trade:" /f >/dev/null
   step "uninstall.exe /S"
   wine "$FOLDER\\uninstall.exe" /S || fail "the uninstaller did not start"
-  # It runs on from a copy of itself and returns at once: wait for its last step.
+  # It runs on from a copy of itself and returns at once: wait for its last step (the folder
+  # goes, then the Add/Remove entry), 30 s at most.
   for _ in $(seq 300); do
-    [ ! -e "$UNIX_FOLDER" ] && ! has_key "$UNINSTALL_KEY" && break
+    [ ! -e "$UNIX_FOLDER" ] && break
     sleep 0.1
   done
-  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there"
+  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there 30 s after the uninstaller started"
+  for _ in $(seq 100); do
+    has_key "$UNINSTALL_KEY" || break
+    sleep 0.1
+  done
   expect_no_key "$UNINSTALL_KEY"
   expect_no_key "$CLASS_KEY"
   expect_no_key "$PROGID_KEY"

@@ -4,8 +4,9 @@
 //
 //     dialog-preview.exe [--close-after MILLISECONDS]
 //
-// Once the dialog is up it prints its window's rectangle on the screen, "window: LEFT TOP
-// RIGHT BOTTOM", for a script that takes its picture.
+// Once the dialog is up it prints its window's rectangle on the screen and, under Wine, the X
+// window that shows it (0 elsewhere), "window: LEFT TOP RIGHT BOTTOM X_WINDOW", for a script
+// that takes its picture.
 // The user's stored header and footer are neither shown nor changed: the dialog's settings go
 // to a scratch key that is deleted at the end.
 #include "posting/MainForm.h"
@@ -15,6 +16,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +43,10 @@ void CALLBACK reportShown(HWND, UINT, UINT_PTR timer, DWORD) noexcept
     KillTimer(nullptr, timer);
     RECT rect{};
     GetWindowRect(previewWindow, &rect);
-    std::printf("window: %ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+    // Wine's X11 driver keeps the X window in this property.
+    const auto xWindow = reinterpret_cast<std::uintptr_t>(GetPropA(previewWindow, "__wine_x11_whole_window"));
+    std::printf("window: %ld %ld %ld %ld %llu\n", rect.left, rect.top, rect.right, rect.bottom,
+                static_cast<unsigned long long>(xWindow));
     std::fflush(stdout);
 }
 

@@ -619,8 +619,9 @@ TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
     expectNothingLeftAndAWorkingCommand();
 }
 
-// Memory gone from the click on: the failure ends in the error display's fixed text, shown
-// without allocating, and the clipboard keeps its content.
+// Memory gone from the click on to the end of the command: each failure ends in the error
+// display's fixed text, shown without allocating, the clipboard keeps its content and the stored
+// header stays as it was.
 TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
 {
     std::optional<ScopedFailingImports> failing;
@@ -628,23 +629,25 @@ TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
     HRESULT result;
     {
         Driver::Script script;
+        script.edit = true;
         script.atClick = [&] { failing.emplace(dll(), testsupport::allocationImports(), fromCall(1)); };
-        script.atClose = [&] {
-            ASSERT_TRUE(failing.has_value());
-            EXPECT_GE(failing->failures(), 1u);
-            failing.reset();
-        };
         Driver driver(std::move(script));
         result = menuEvent();
         boxes = driver.boxes;
         EXPECT_FALSE(driver.stuck);
     }
+    ASSERT_TRUE(failing.has_value());
+    EXPECT_GE(failing->failures(), 1u);
     failing.reset();
     EXPECT_EQ(result, S_OK);
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front(), kOutOfMemory);
+    for (const std::string& box : boxes)
+    {
+        EXPECT_EQ(box, kOutOfMemory);
+    }
     EXPECT_EQ(moduletest::clipboardText(), kBefore);
     EXPECT_EQ(storedSetting("Header"), kStoredHeader);
+    EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
     expectNothingLeftAndAWorkingCommand();
 }
 

@@ -30,10 +30,13 @@ struct ClassUse
     int forms;
 };
 
+// At namespace scope, not a function-local static: that would take a lock of the runtime's
+// that outlives the module.
+std::vector<ClassUse> registeredClasses;
+
 std::vector<ClassUse>& classUses()
 {
-    static std::vector<ClassUse> uses;
-    return uses;
+    return registeredClasses;
 }
 
 void acquireClass(const char* name, WNDPROC windowProc)

@@ -629,7 +629,6 @@ TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
     HRESULT result;
     {
         Driver::Script script;
-        script.edit = true;
         script.atClick = [&] { failing.emplace(dll(), testsupport::allocationImports(), fromCall(1)); };
         Driver driver(std::move(script));
         result = menuEvent();

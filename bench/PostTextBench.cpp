@@ -6,8 +6,8 @@
 //   floor   the host calls the builder makes, answers thrown away
 //   limit   the floor plus one write of the post's bytes into a fresh global memory block
 //   build   BuildPostText into a GlobalText, as the dialog calls it
-//   click   the build plus the clipboard hand-over: open, empty, set, close, step by step as
-//           ScopedClipboard::setText takes them. The time inside SetClipboardData itself is left
+//   click   the build plus the clipboard hand-over: finish, open, empty, set, close, step by
+//           step as the dialog takes them. The time inside SetClipboardData itself is left
 //           out (and shown apart): on Windows it only takes the block over, while Wine copies
 //           the block to its server, which would hide the plug-in's own cost.
 //
@@ -215,9 +215,9 @@ double clickRun(Collection& c, HWND owner, double& inSetClipboardData)
     pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
     double set = 0;
     {
+        UniqueHglobal block = post.release();
         pellwick::ScopedClipboard clipboard = pellwick::ScopedClipboard::open(owner);
         clipboard.empty();
-        UniqueHglobal block = post.release();
         const double setStart = seconds();
         if (SetClipboardData(CF_TEXT, block.get()) == nullptr)
         {
@@ -261,9 +261,10 @@ size_t clickMemory(Collection& c, HWND owner)
     pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
     highest = std::max(highest, workingSet());
     {
+        pellwick::ClipboardText ready = pellwick::clipboardText(std::move(post), GetSystemDefaultLCID());
         pellwick::ScopedClipboard clipboard = pellwick::ScopedClipboard::open(owner);
         clipboard.empty();
-        clipboard.setText(std::move(post));
+        clipboard.setText(std::move(ready), "the post");
         highest = std::max(highest, workingSet());
     }
     highest = std::max(highest, workingSet());

@@ -2,8 +2,9 @@
 # Debian's clang and lld. It keeps the code honest towards compilers other than gcc.
 #
 # clang reads gcc's installation only under a numeric version folder, and Debian's is called
-# 12-posix. PELLWICK_CLANG_SYSROOT is a folder of links laid out the way clang looks for them:
-#   <sysroot>/lib/gcc/i686-w64-mingw32/12 -> /usr/lib/gcc/i686-w64-mingw32/12-posix
+# 12-win32 (the win32 thread model, as with gcc: cmake/mingw-i686.cmake). PELLWICK_CLANG_SYSROOT
+# is a folder of links laid out the way clang looks for them:
+#   <sysroot>/lib/gcc/i686-w64-mingw32/12 -> /usr/lib/gcc/i686-w64-mingw32/12-win32
 #   <sysroot>/i686-w64-mingw32            -> /usr/i686-w64-mingw32
 # scripts/dev makes it (build/clang-sysroot).
 set(CMAKE_SYSTEM_NAME Windows)
@@ -31,10 +32,9 @@ set(CMAKE_RC_COMPILER ${PELLWICK_LLVM_WINDRES})
 set(CMAKE_RC_FLAGS_INIT "--target=pe-i386")
 find_program(PELLWICK_WIDL NAMES ${PELLWICK_TRIPLET}-widl widl REQUIRED)
 
-# lld; libstdc++ calls winpthread, which clang links only when asked.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -pthread")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -pthread")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld -pthread")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld")
 
 set(CMAKE_FIND_ROOT_PATH ${PELLWICK_CLANG_SYSROOT}/${PELLWICK_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

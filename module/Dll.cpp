@@ -1,6 +1,7 @@
 // The module: its initialisation and release, and the four exported entry points.
 #include "module/KelvadonPIIntf.h"
 #include "module/Registration.h"
+#include "module/StaticRuntime.h"
 #include "plugin/Main.h"
 #include "posting/ShortDate.h"
 #include "win/ComClassFactory.h"
@@ -10,6 +11,7 @@
 #include <objbase.h>
 #include <wrl/client.h>
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -62,6 +64,10 @@ HRESULT failureResult() noexcept
     {
         return FAILED(error.code()) ? error.code() : E_FAIL;
     }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
     catch (...)
     {
         return E_FAIL;
@@ -70,15 +76,29 @@ HRESULT failureResult() noexcept
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     switch (reason)
     {
     case DLL_PROCESS_ATTACH:
         // No DisableThreadLibraryCalls: the static runtime needs the thread notifications.
+        // A refused load is followed by DLL_PROCESS_DETACH, which gives back what was taken.
+        prepareThreadRuntime();
         return initializeModule(instance) ? TRUE : FALSE;
+    case DLL_THREAD_ATTACH:
+        prepareThreadRuntime();
+        return TRUE;
+    case DLL_THREAD_DETACH:
+        releaseThreadRuntime();
+        return TRUE;
     case DLL_PROCESS_DETACH:
         releaseModule();
+        // Given back only through FreeLibrary: at process end other threads may have died
+        // holding the heap's lock, and the process's memory goes anyway.
+        if (reserved == nullptr)
+        {
+            releaseStaticRuntime();
+        }
         return TRUE;
     default:
         return TRUE;
@@ -116,8 +136,16 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
         const ComClassInfo& info = module.factory->info();
         const HRESULT result =
             registerServer(info, module.server->modulePath(), module.server->progId(info.className));
-        // The category is registered even when the standard step failed.
-        UpdateCategoryRegistration(info.clsid, true);
+        // The category is registered even when the standard step failed; that failure, the
+        // first, is the one reported.
+        try
+        {
+            UpdateCategoryRegistration(info.clsid, true);
+        }
+        catch (...)
+        {
+            return FAILED(result) ? result : failureResult();
+        }
         return result;
     }
     catch (...)

@@ -3,6 +3,7 @@
 #include "win/GuidText.h"
 #include "win/UniqueHandle.h"
 
+#include <new>
 #include <vector>
 
 namespace pellwick
@@ -42,17 +43,19 @@ std::wstring serverPath(const std::wstring& modulePath)
     }
 }
 
-bool writeRow(const RegistryRow& row) noexcept
+// ERROR_SUCCESS, or the Win32 error of the key's creation or of the value's write.
+LONG writeRow(const RegistryRow& row) noexcept
 {
     UniqueHkey key;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, row.key.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        key.put(), nullptr) != ERROR_SUCCESS)
+    const LONG created = RegCreateKeyExW(HKEY_CLASSES_ROOT, row.key.c_str(), 0, nullptr, 0,
+                                         KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr);
+    if (created != ERROR_SUCCESS)
     {
-        return false;
+        return created;
     }
     const DWORD bytes = static_cast<DWORD>((row.value.size() + 1) * sizeof(wchar_t));
     return RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(row.value.c_str()),
-                          bytes) == ERROR_SUCCESS;
+                          bytes);
 }
 
 } // namespace
@@ -71,12 +74,17 @@ HRESULT registerServer(const ComClassInfo& info, const std::wstring& modulePath,
         };
         for (const RegistryRow& row : rows)
         {
-            if (!writeRow(row))
+            // The reason travels: a registering tool shows its text ("Access is denied.").
+            if (const LONG error = writeRow(row); error != ERROR_SUCCESS)
             {
-                return E_FAIL;
+                return HRESULT_FROM_WIN32(error);
             }
         }
         return S_OK;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
     }
     catch (...)
     {

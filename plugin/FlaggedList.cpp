@@ -9,6 +9,9 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace pellwick
 {
 
@@ -98,6 +101,38 @@ FlaggedList::FlaggedList(const VARIANT& list)
         FAILED(SafeArrayGetUBound(array_, 1, &upperBound_)))
     {
         throwOutOfBounds();
+    }
+    checkDescriptor();
+}
+
+// The host's descriptor, checked before anything is read through it: the system computes the
+// upper bound with a wrap-around and fetches elements from whatever the data pointer says.
+void FlaggedList::checkDescriptor() const
+{
+    // The first dimension's bounds come last in the descriptor. The system takes the bounds'
+    // end, one past the last index, as a LONG too: an array that ends at the largest index
+    // cannot be fetched from.
+    const SAFEARRAYBOUND& first = array_->rgsabound[array_->cDims - 1];
+    if (first.cElements > 0 &&
+        static_cast<LONGLONG>(first.lLbound) + first.cElements > static_cast<LONGLONG>(LONG_MAX))
+    {
+        throwOutOfBounds();
+    }
+    // All elements together must fit in the address space, and be somewhere.
+    ULONGLONG bytes = array_->cbElements;
+    for (USHORT dimension = 0; dimension < array_->cDims; ++dimension)
+    {
+        bytes *= array_->rgsabound[dimension].cElements;
+        if (bytes > MAXDWORD)
+        {
+            throwOutOfBounds();
+        }
+    }
+    const bool holdsElements = std::all_of(array_->rgsabound, array_->rgsabound + array_->cDims,
+                                           [](const SAFEARRAYBOUND& bound) { return bound.cElements > 0; });
+    if (holdsElements && (array_->pvData == nullptr || array_->cbElements == 0))
+    {
+        throwNotAnArray();
     }
 }
 

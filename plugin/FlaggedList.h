@@ -14,8 +14,9 @@ class FlaggedList
   public:
     // Reads the bounds of the first dimension. Throws Error "Variant is not an array" when the
     // VARIANT holds no array, directly or by reference (also as a VARIANT given by reference),
-    // or a by-reference pointer is null, and "Variant array index out of bounds" when the bounds
-    // cannot be read.
+    // a by-reference pointer is null, or an array with elements has no data or elements of no
+    // size, and "Variant array index out of bounds" when the bounds cannot be read or overflow
+    // (the first dimension's end, or the size of all elements together).
     explicit FlaggedList(const VARIANT& list);
 
     LONG lowerBound() const noexcept;
@@ -30,6 +31,8 @@ class FlaggedList
     ProfileId elementText(LONG index) const;
 
   private:
+    void checkDescriptor() const;
+
     SAFEARRAY* array_ = nullptr;
     VARTYPE elementType_ = VT_EMPTY;
     LONG lowerBound_ = 0;

@@ -7,6 +7,7 @@
 #include "win/ErrorDisplay.h"
 #include "win/UniqueBstr.h"
 
+#include <string_view>
 #include <utility>
 
 namespace pellwick
@@ -15,16 +16,30 @@ namespace pellwick
 namespace
 {
 
-// A memo's whole text, line breaks as CR LF.
-std::string windowText(HWND window)
+// A memo's whole text, line breaks as CR LF. Throws Error (the system's text after `context`)
+// when the text cannot be read: an empty text in its place would pass for the user's.
+std::string windowText(HWND window, std::string_view context)
 {
+    SetLastError(ERROR_SUCCESS);
     const int length = GetWindowTextLengthA(window);
     if (length <= 0)
     {
+        if (length < 0 || GetLastError() != ERROR_SUCCESS)
+        {
+            throwLastError(context);
+        }
         return {};
     }
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), length + 1)));
+    SetLastError(ERROR_SUCCESS);
+    const int read = GetWindowTextA(window, text.data(), length + 1);
+    if (read <= 0)
+    {
+        // The text had a length a moment ago: nothing read is a failure, even one that left
+        // no error code.
+        throwLastError(context);
+    }
+    text.resize(static_cast<size_t>(read));
     return text;
 }
 
@@ -129,6 +144,22 @@ void TfrmMain::readSetting(const char* name, HWND memo) noexcept
     }
 }
 
+void TfrmMain::storeSetting(const char* name, HWND memo)
+{
+    std::string text;
+    try
+    {
+        text = windowText(memo, name);
+    }
+    catch (const Error&)
+    {
+        // What is stored stays: it is the last text of the user's that could be read. The
+        // failure reads as a failed write.
+        throwSetDataFailed(name);
+    }
+    FSettings.writeString(name, text);
+}
+
 void TfrmMain::FormDestroy() noexcept
 {
     if (std::exchange(destroyed_, true))
@@ -138,8 +169,8 @@ void TfrmMain::FormDestroy() noexcept
     try
     {
         // A failed header leaves the footer unwritten.
-        FSettings.writeString(kHeaderValue, windowText(mmoHeader));
-        FSettings.writeString(kFooterValue, windowText(mmoFooter));
+        storeSetting(kHeaderValue, mmoHeader);
+        storeSetting(kFooterValue, mmoFooter);
     }
     catch (...)
     {
@@ -175,16 +206,23 @@ void TfrmMain::btnCopyToClipboardClick()
         // The host may pump messages while it answers, and the window may be destroyed then:
         // FormDestroy leaves the list to the build that walks it (the object frees it later).
         const ScopedCount build(runningBuilds_);
-        BuildPostText(post, windowText(mmoHeader), windowText(mmoFooter), FProfileIds, FHost.Get());
+        const std::string header = windowText(mmoHeader, "Cannot read the post header");
+        const std::string footer = windowText(mmoFooter, "Cannot read the post footer");
+        BuildPostText(post, header, footer, FProfileIds, FHost.Get());
     }
     if (destroyed_)
     {
         return; // the dialog is gone: there is nothing left to copy for
     }
     {
+        // Everything that can fail for lack of memory happens before the clipboard is opened:
+        // it is held only to empty it, put the post on it and close it. The post is written in
+        // the system's ANSI code page, the system default locale's: with that locale beside it
+        // the system converts it to Unicode right, whatever the keyboard's language.
+        ClipboardText ready = clipboardText(std::move(post), GetSystemDefaultLCID());
         ScopedClipboard clipboard = ScopedClipboard::open(handle());
         clipboard.empty();
-        clipboard.setText(std::move(post));
+        clipboard.setText(std::move(ready), "the post");
     }
     close(IDCANCEL);
 }

@@ -58,6 +58,9 @@ class TfrmMain : public Form
     // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
     // the memo as it was.
     void readSetting(const char* name, HWND memo) noexcept;
+    // Writes the memo's whole text to the named value. A text that cannot be read leaves the
+    // stored value as it is and fails as a write does.
+    void storeSetting(const char* name, HWND memo);
 
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;

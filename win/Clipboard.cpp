@@ -1,12 +1,32 @@
 #include "win/Clipboard.h"
 
 #include "win/Error.h"
-#include "win/UniqueHandle.h"
 
+#include <new>
+#include <string>
 #include <utility>
 
 namespace pellwick
 {
+
+ClipboardText clipboardText(GlobalText text, LCID locale)
+{
+    ClipboardText ready;
+    ready.text = text.release();
+    ready.locale.reset(GlobalAlloc(GMEM_MOVEABLE, sizeof locale));
+    if (!ready.locale)
+    {
+        throw std::bad_alloc();
+    }
+    void* data = GlobalLock(ready.locale.get());
+    if (data == nullptr)
+    {
+        throw std::bad_alloc();
+    }
+    *static_cast<LCID*>(data) = locale;
+    GlobalUnlock(ready.locale.get());
+    return ready;
+}
 
 ScopedClipboard ScopedClipboard::open(HWND owner)
 {
@@ -31,19 +51,24 @@ void ScopedClipboard::empty()
 {
     if (!EmptyClipboard())
     {
-        throwLastError();
+        throwLastError("Cannot empty the clipboard");
     }
 }
 
-void ScopedClipboard::setText(GlobalText text)
+void ScopedClipboard::setText(ClipboardText text, std::string_view what)
 {
-    UniqueHglobal block = text.release();
-    if (SetClipboardData(CF_TEXT, block.get()) == nullptr)
+    for (auto [format, block] : {std::pair{CF_TEXT, &text.text}, std::pair{CF_LOCALE, &text.locale}})
     {
-        throwLastError();
+        if (SetClipboardData(format, block->get()) == nullptr)
+        {
+            const DWORD error = GetLastError();
+            // No half post: a text without its locale would be read in the keyboard's.
+            EmptyClipboard();
+            throwWin32Error(error, "Cannot put " + std::string(what) + " on the clipboard");
+        }
+        // The system owns the block now.
+        block->release();
     }
-    // The system owns the block now.
-    block.release();
 }
 
 } // namespace pellwick

@@ -2,13 +2,28 @@
 #pragma once
 
 #include "win/GlobalText.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 
+#include <string_view>
 #include <utility>
 
 namespace pellwick
 {
+
+// 8-bit text ready for the clipboard: its block, ended by one null, and a CF_LOCALE block with
+// the locale whose ANSI code page the text is written in. Made before the clipboard is opened,
+// so that nothing which can fail is left for the time it is held.
+struct ClipboardText
+{
+    UniqueHglobal text;
+    UniqueHglobal locale;
+};
+
+// Finishes `text` (GlobalText::release) and makes the locale's block. Throws std::bad_alloc;
+// nothing is touched then.
+ClipboardText clipboardText(GlobalText text, LCID locale);
 
 // The clipboard, open from creation to destruction.
 class ScopedClipboard
@@ -26,12 +41,13 @@ class ScopedClipboard
     ScopedClipboard& operator=(ScopedClipboard&&) = delete;
     ~ScopedClipboard();
 
-    // Removes every format.
+    // Removes every format. Throws Error("Cannot empty the clipboard: <the system's text>").
     void empty();
-    // Places `text` as CF_TEXT followed by one null byte, and no other format: the system
-    // derives the others. The clipboard takes the text's own block over; when it refuses it,
-    // the block is freed.
-    void setText(GlobalText text);
+    // Places the text as CF_TEXT and its locale as CF_LOCALE: the system derives the other
+    // text formats from the two. The clipboard takes the blocks over; a block it refuses is
+    // freed, whatever was placed is removed again, and Error("Cannot put <what> on the
+    // clipboard: <the system's text>") is thrown.
+    void setText(ClipboardText text, std::string_view what);
 
   private:
     ScopedClipboard() noexcept = default;

@@ -7,6 +7,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <new>
 #include <string>
 
 namespace pellwick
@@ -15,42 +16,42 @@ namespace pellwick
 namespace
 {
 
-void setErrorInfo(std::string_view description, DWORD helpContext, std::wstring_view source) noexcept
+// Makes no allocation of its own: it serves the out-of-memory failure too.
+void setErrorInfo(const wchar_t* description, DWORD helpContext, const wchar_t* source) noexcept
 {
-    try
+    Microsoft::WRL::ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(&create)))
     {
-        Microsoft::WRL::ComPtr<ICreateErrorInfo> create;
-        if (FAILED(CreateErrorInfo(&create)))
-        {
-            return;
-        }
-        const std::wstring wideDescription = toWide(description);
-        const std::wstring wideSource(source);
-        create->SetDescription(const_cast<LPOLESTR>(wideDescription.c_str()));
-        create->SetSource(const_cast<LPOLESTR>(wideSource.c_str()));
-        create->SetGUID(IID_IUnknown);
-        create->SetHelpContext(helpContext);
-        Microsoft::WRL::ComPtr<IErrorInfo> info;
-        if (SUCCEEDED(create.As(&info)))
-        {
-            SetErrorInfo(0, info.Get());
-        }
+        return;
     }
-    catch (...)
+    create->SetDescription(const_cast<LPOLESTR>(description));
+    create->SetSource(const_cast<LPOLESTR>(source));
+    create->SetGUID(IID_IUnknown);
+    create->SetHelpContext(helpContext);
+    Microsoft::WRL::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(&info)))
     {
-        // No memory for the error information: the HRESULT still reaches the caller.
+        SetErrorInfo(0, info.Get());
     }
 }
 
+constexpr wchar_t kOutOfMemory[] = L"Out of memory";
+
 } // namespace
 
-HRESULT comFailureResult(std::wstring_view source) noexcept
+HRESULT comFailureResult(const std::wstring& source) noexcept
 {
     HRESULT result = E_UNEXPECTED;
     DWORD helpContext = 0;
     try
     {
         throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A fixed text: there may be no memory to make another.
+        setErrorInfo(kOutOfMemory, 0, source.c_str());
+        return E_OUTOFMEMORY;
     }
     catch (const Error& error)
     {
@@ -64,7 +65,16 @@ HRESULT comFailureResult(std::wstring_view source) noexcept
     {
         // Not an Error: E_UNEXPECTED without a help context.
     }
-    setErrorInfo(currentExceptionText(), helpContext, source);
+    try
+    {
+        const std::wstring description = toWide(currentExceptionText());
+        setErrorInfo(description.c_str(), helpContext, source.c_str());
+    }
+    catch (...)
+    {
+        // No memory for the description: the fixed text says why.
+        setErrorInfo(kOutOfMemory, helpContext, source.c_str());
+    }
     return result;
 }
 

@@ -27,8 +27,9 @@ void showErrorMessage(std::string_view message) noexcept
     }
     catch (...)
     {
-        // No memory to build the text or list the windows: the plainest box that needs none.
-        MessageBoxA(nullptr, "Out of memory", kErrorDisplayCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        // No memory to build the text or list the windows: the plainest box, with a fixed text
+        // as the display would show it.
+        MessageBoxA(nullptr, "Out of memory.", kErrorDisplayCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 }
 

@@ -30,10 +30,13 @@ struct ClassUse
     int forms;
 };
 
+// At namespace scope, not a function-local static: that would take a lock of the runtime's
+// that outlives the module.
+std::vector<ClassUse> registeredClasses;
+
 std::vector<ClassUse>& classUses()
 {
-    static std::vector<ClassUse> uses;
-    return uses;
+    return registeredClasses;
 }
 
 void acquireClass(const char* name, WNDPROC windowProc)
@@ -45,6 +48,9 @@ void acquireClass(const char* name, WNDPROC windowProc)
         ++use->forms;
         return;
     }
+    // Whatever can fail for lack of memory comes before the class is registered: a class left
+    // behind would outlive this module and point into unloaded code.
+    ClassUse added{name, 1};
     uses.reserve(uses.size() + 1);
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -54,11 +60,15 @@ void acquireClass(const char* name, WNDPROC windowProc)
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
-    if (RegisterClassExA(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    if (RegisterClassExA(&windowClass) == 0)
     {
-        throwLastError();
+        const DWORD error = GetLastError(); // before the text is built
+        if (error != ERROR_CLASS_ALREADY_EXISTS)
+        {
+            throwWin32Error(error, std::string("Cannot register the window class ") + name);
+        }
     }
-    uses.push_back({name, 1});
+    uses.push_back(std::move(added)); // room was made: no allocation
 }
 
 void releaseClass(const char* name) noexcept

@@ -45,19 +45,24 @@ GlobalText::~GlobalText()
     }
 }
 
-void GlobalText::tryReserve(std::size_t capacity) noexcept
+void GlobalText::tryReserve(std::size_t capacity)
 {
     if (capacity <= capacity_)
     {
         return;
     }
+    const std::size_t size = size_;
     try
     {
         resize(capacity);
     }
-    catch (...)
+    catch (const std::bad_alloc&)
     {
-        // Appending grows the block as it goes.
+        // Appending grows the block as it goes, unless the text itself was lost.
+        if (size_ != size)
+        {
+            throw;
+        }
     }
 }
 
@@ -74,16 +79,17 @@ void GlobalText::resize(std::size_t capacity)
 {
     if (!block_)
     {
-        block_.reset(GlobalAlloc(GMEM_MOVEABLE, capacity));
-        if (!block_)
+        UniqueHglobal block(GlobalAlloc(GMEM_MOVEABLE, capacity));
+        if (!block)
         {
             throw std::bad_alloc();
         }
-        data_ = static_cast<char*>(GlobalLock(block_.get()));
+        data_ = static_cast<char*>(GlobalLock(block.get()));
         if (data_ == nullptr)
         {
-            throw std::bad_alloc();
+            throw std::bad_alloc(); // the new block goes; the object stays empty
         }
+        block_ = std::move(block);
         capacity_ = capacity;
         return;
     }
@@ -98,7 +104,16 @@ void GlobalText::resize(std::size_t capacity)
         block_.reset(moved);
     }
     data_ = static_cast<char*>(GlobalLock(block_.get()));
-    if (moved == nullptr || data_ == nullptr)
+    if (data_ == nullptr)
+    {
+        // The text is out of reach: the object lets it go rather than claim bytes it cannot
+        // show.
+        block_.reset();
+        size_ = 0;
+        capacity_ = 0;
+        throw std::bad_alloc();
+    }
+    if (moved == nullptr)
     {
         throw std::bad_alloc();
     }

@@ -40,10 +40,12 @@ class GlobalText
     }
 
     // Makes room for `capacity` bytes in all, if the system has the memory: a hint for the
-    // appends to come, never a failure.
-    void tryReserve(std::size_t capacity) noexcept;
+    // appends to come, no failure when the memory is lacking. Throws std::bad_alloc only when the
+    // block could not be locked again and the text was lost (see append).
+    void tryReserve(std::size_t capacity);
 
-    // Throw std::bad_alloc when the block cannot grow; the text is then as it was.
+    // Throw std::bad_alloc when the block cannot grow; the text is then as it was, unless the
+    // block could not even be locked again: then the object is empty, its block freed.
     void append(std::string_view text)
     {
         if (capacity_ - size_ < text.size())
@@ -72,7 +74,10 @@ class GlobalText
     }
 
     // Ends the text with one null byte, shrinks the block to the text and that byte, unlocks it
-    // and gives it up: the caller owns it. The object is empty afterwards.
+    // and gives it up: the caller owns it. The object is empty afterwards. Throws
+    // std::bad_alloc, as append does, when the null does not fit; a block that cannot shrink
+    // serves as it is. Call it before taking anything that a failure must leave untouched (the
+    // clipboard).
     UniqueHglobal release();
 
   private:

@@ -57,11 +57,19 @@ std::string RegistryKey::readString(const std::string& name) const
 {
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (!isOpen() ||
-        RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        size == 0)
+    if (!isOpen())
     {
         return {};
+    }
+    const LONG asked = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size);
+    if (asked == ERROR_FILE_NOT_FOUND || (asked == ERROR_SUCCESS && size == 0))
+    {
+        return {};
+    }
+    if (asked != ERROR_SUCCESS)
+    {
+        // A value that is there but cannot be read (access denied) is no empty value.
+        throw Error(quoted("Failed to get data for", name));
     }
     // The size asked for can be too small: the value may have grown since, and a code page
     // whose texts are longer than their UTF-16 form predicts gives an estimate. The read then
@@ -95,8 +103,13 @@ void RegistryKey::writeString(const std::string& name, const std::string& value)
                                  : ERROR_INVALID_HANDLE;
     if (result != ERROR_SUCCESS)
     {
-        throw Error(quoted("Failed to set data for", name));
+        throwSetDataFailed(name);
     }
+}
+
+void throwSetDataFailed(const std::string& name)
+{
+    throw Error(quoted("Failed to set data for", name));
 }
 
 } // namespace pellwick

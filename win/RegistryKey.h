@@ -44,4 +44,7 @@ class RegistryKey
     UniqueHkey key_;
 };
 
+// The failure of writeString: Error("Failed to set data for '<name>'").
+[[noreturn]] void throwSetDataFailed(const std::string& name);
+
 } // namespace pellwick

@@ -14,18 +14,16 @@ namespace
 {
 
 // The most bytes the ANSI code page needs for one UTF-16 unit: a character outside the basic
-// plane takes two units and at most four bytes.
+// plane takes two units and at most four bytes. Asked each time: a function-local static would
+// take a lock of the runtime's that outlives the module.
 std::size_t ansiBytesPerUnit()
 {
-    static const std::size_t bytes = [] {
-        CPINFO info{};
-        if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 1)
-        {
-            return std::size_t{3};
-        }
-        return static_cast<std::size_t>(std::min(info.MaxCharSize, 3u));
-    }();
-    return bytes;
+    CPINFO info{};
+    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 1)
+    {
+        return 3;
+    }
+    return std::min<std::size_t>(info.MaxCharSize, 3);
 }
 
 } // namespace

@@ -275,7 +275,7 @@ void MessageBoxWatcher::setPaused(bool paused) noexcept
 int showModalDriven(TfrmMain& form, const std::function<void()>& steps)
 {
     HWND window = form.handle();
-    std::thread driver([&] {
+    testsupport::ScopedThread driver([&] {
         if (!waitUntil([window] { return IsWindowVisible(window) != FALSE; }))
         {
             ADD_FAILURE() << "the dialog was not shown";

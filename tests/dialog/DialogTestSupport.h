@@ -3,6 +3,7 @@
 #pragma once
 
 #include "posting/MainForm.h"
+#include "tests/support/ScopedThread.h"
 #include "win/RegistryKey.h"
 
 #include <windows.h>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pellwick::testing
@@ -98,9 +98,9 @@ class MessageBoxWatcher
     DWORD threadId_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
-    mutable std::mutex mutex_;
+    mutable testsupport::SlimLock mutex_;
     std::vector<MessageBoxSeen> boxes_;
-    std::thread thread_;
+    testsupport::ScopedThread thread_;
 };
 
 // A visible message box of `threadId`, or null.

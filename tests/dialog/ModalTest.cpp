@@ -3,12 +3,12 @@
 #include "DialogTestSupport.h"
 
 #include "testing/HostDouble.h"
+#include "tests/support/ScopedThread.h"
 #include "win/ErrorDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 using namespace pellwick;
 using namespace pellwick::testing;
@@ -58,7 +58,7 @@ TEST_F(Modal, OtherWindowsOfTheThreadDisabledExactlyWhileShown)
         // A thread's windows live as long as the thread.
         std::atomic<HWND> otherThreadWindow{nullptr};
         std::atomic<bool> done{false};
-        std::thread otherThread([&] {
+        testsupport::ScopedThread otherThread([&] {
             otherThreadWindow = createTopLevelWindow("other thread", true, true);
             waitUntil([&] { return done.load(); }, 60000);
             DestroyWindow(otherThreadWindow);
@@ -248,7 +248,7 @@ TEST_F(Modal, ActivationComesBackAfterAnErrorBox)
 {
     std::atomic<HWND> otherThreadWindow{nullptr};
     std::atomic<bool> done{false};
-    std::thread otherThread([&] {
+    testsupport::ScopedThread otherThread([&] {
         otherThreadWindow = createTopLevelWindow("other thread", true, true);
         MSG message;
         while (!done)

@@ -2,13 +2,13 @@
 // state, and what it stores when destroyed.
 #include "DialogTestSupport.h"
 
+#include "tests/support/ScopedThread.h"
 #include "win/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 using namespace pellwick;
 using namespace pellwick::testing;
@@ -170,7 +170,7 @@ TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
     const std::string longText(3000, 'x');
     writeSettingsValue(kHeaderValue, REG_SZ, sz(shortText));
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
+    testsupport::ScopedThread writer([&] {
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <oleauto.h>
+#include <sddl.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -242,6 +243,98 @@ TEST_F(Registration, ACopyRegistersItsOwnNameAndPath)
         }
         DeleteFileW(path.c_str());
         RemoveDirectoryW(row.folder.c_str());
+    }
+}
+
+// A key under HKEY_CLASSES_ROOT whose security denies everyone the rights to set its values and
+// to create keys below it, as a registry that only an administrator may write is to others.
+class WriteDeniedKey
+{
+  public:
+    explicit WriteDeniedKey(const std::wstring& path) : path_(path)
+    {
+        UniqueHkey key;
+        created_ = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                   key.put(), nullptr) == ERROR_SUCCESS &&
+                   setSecurity(key.get(), L"D:(D;;0x6;;;WD)(A;;KA;;;WD)");
+    }
+    WriteDeniedKey(const WriteDeniedKey&) = delete;
+    WriteDeniedKey& operator=(const WriteDeniedKey&) = delete;
+    ~WriteDeniedKey()
+    {
+        UniqueHkey key;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path_.c_str(), 0, WRITE_DAC, key.put()) == ERROR_SUCCESS)
+        {
+            setSecurity(key.get(), L"D:(A;;KA;;;WD)");
+        }
+        key.reset();
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, path_.c_str());
+        RegDeleteKeyW(HKEY_CLASSES_ROOT, path_.c_str());
+    }
+
+    bool created() const noexcept
+    {
+        return created_;
+    }
+
+  private:
+    static bool setSecurity(HKEY key, const wchar_t* descriptor)
+    {
+        PSECURITY_DESCRIPTOR security = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security,
+                                                                  nullptr))
+        {
+            return false;
+        }
+        const bool set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security) == ERROR_SUCCESS;
+        LocalFree(security);
+        return set;
+    }
+
+    std::wstring path_;
+    bool created_ = false;
+};
+
+TEST_F(Registration, ARefusedWriteStopsTheStandardStepWithTheSystemsReason)
+{
+    const std::wstring progId = L"Pellwick.HelloWorld";
+    struct Row
+    {
+        const char* name;
+        std::wstring denied;
+        std::vector<std::wstring> written; // with their default values
+        std::vector<std::wstring> notWritten;
+    } rows[] = {
+        {"the class key", kClassKey, {}, {kClassKey + L"\\InprocServer32", progId, kClassKey + L"\\ProgID"}},
+        {"the ProgID key",
+         progId,
+         {kClassKey, kClassKey + L"\\InprocServer32"},
+         {progId + L"\\Clsid", kClassKey + L"\\ProgID"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        removeEverything();
+        {
+            const WriteDeniedKey denied(row.denied);
+            ASSERT_TRUE(denied.created());
+            moduletest::LoadedModule module(moduletest::dllPath());
+            ASSERT_NE(module.handle, nullptr);
+            const HRESULT result = module.registerServer();
+            EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) << std::hex << result;
+            EXPECT_EQ(values(row.denied), (std::map<std::wstring, std::wstring>{}))
+                << "nothing written there";
+            for (const std::wstring& key : row.written)
+            {
+                EXPECT_FALSE(values(key).empty()) << std::string(key.begin(), key.end());
+            }
+            for (const std::wstring& key : row.notWritten)
+            {
+                EXPECT_FALSE(keyExists(key)) << std::string(key.begin(), key.end());
+            }
+            EXPECT_TRUE(keyExists(kCategoryKey)) << "the category step runs after a failed standard step";
+        }
+        EXPECT_FALSE(keyExists(row.denied));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +273,71 @@ TEST(FlaggedList, TakesOneIndexOnlyFromAOneDimensionalArray)
     const FlaggedList flagged(list.get());
     EXPECT_FALSE(flagged.empty());
     EXPECT_EQ(errorOf([&] { flagged.elementText(0); }), kOutOfBounds);
+}
+
+// Descriptors as a careless host might fill them in by hand, never made by the system: they are
+// refused before anything is read through them.
+TEST(FlaggedList, ChecksTheArraysDescriptorBeforeReadingIt)
+{
+    static VARIANT element = [] {
+        VARIANT v;
+        v.vt = VT_BSTR;
+        v.bstrVal = nullptr;
+        return v;
+    }();
+    struct Row
+    {
+        const char* name;
+        LONG lowerBound;
+        ULONG count;
+        void* data = &element;
+        ULONG elementSize = sizeof(VARIANT);
+        const char* error = nullptr; // null: accepted, and the last element reads as ""
+    } rows[] = {
+        {.name = "lower bound plus count past the largest index",
+         .lowerBound = LONG_MAX,
+         .count = 2,
+         .error = kOutOfBounds},
+        {.name = "more bytes than the address space",
+         .lowerBound = 0,
+         .count = 0x10000000u,
+         .error = kOutOfBounds},
+        {.name = "elements without data", .lowerBound = 0, .count = 2, .data = nullptr, .error = kNotArray},
+        {.name = "elements of no size", .lowerBound = 0, .count = 1, .elementSize = 0, .error = kNotArray},
+        {.name = "one element at the largest index, which the system cannot fetch",
+         .lowerBound = LONG_MAX,
+         .count = 1,
+         .error = kOutOfBounds},
+        {.name = "one element at the largest index but one", .lowerBound = LONG_MAX - 1, .count = 1},
+        {.name = "the one smallest index", .lowerBound = LONG_MIN, .count = 1},
+        {.name = "no elements and no data", .lowerBound = 0, .count = 0, .data = nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SAFEARRAY descriptor{};
+        descriptor.cDims = 1;
+        descriptor.fFeatures = FADF_VARIANT;
+        descriptor.cbElements = row.elementSize;
+        descriptor.pvData = row.data;
+        descriptor.rgsabound[0] = {row.count, row.lowerBound};
+        VARIANT list;
+        list.vt = VT_ARRAY | VT_VARIANT;
+        list.parray = &descriptor;
+        if (row.error != nullptr)
+        {
+            EXPECT_EQ(errorOf([&] { FlaggedList{list}; }), row.error);
+            continue;
+        }
+        const FlaggedList flagged(list);
+        EXPECT_EQ(flagged.empty(), row.count == 0);
+        if (!flagged.empty())
+        {
+            EXPECT_EQ(flagged.lowerBound(), row.lowerBound);
+            EXPECT_EQ(flagged.upperBound(), row.lowerBound);
+            EXPECT_EQ(errorOf([&] { EXPECT_EQ(flagged.elementText(flagged.upperBound()), ""); }), "(none)");
+        }
+    }
 }
 
 } // namespace

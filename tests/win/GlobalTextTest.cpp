@@ -1,10 +1,14 @@
 // GlobalText: growth, writing in place, the hand-over of its block and freeing it.
 #include "win/GlobalText.h"
 
+#include "tests/support/FailingImports.h"
+
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -123,4 +127,94 @@ TEST(GlobalText, ABlockIsFreedWhenDroppedOrByItsNewOwner)
             const UniqueHglobal block = text.release(); // freed by its owner
         }
     }
+}
+
+// Global memory failing under the text, through this program's own imports: GlobalText is linked
+// in here. Each row grows a text of 300 bytes (one block, then a reallocation) while one call
+// fails, and the text is then either as it was or empty, never larger than its memory.
+TEST(GlobalText, StaysWhatItsMemoryHoldsWhenGlobalMemoryFails)
+{
+    using testsupport::Import;
+    using testsupport::onCall;
+    const std::string first(200, 'a');
+    const std::string more(100, 'b');
+    struct Row
+    {
+        const char* name;
+        std::vector<Import> imports;
+        testsupport::FailAt when;
+        bool firstFits;        // the first 200 bytes were written
+        std::string afterMore; // the text after the 100 more, or after their failure
+    } rows[] = {
+        {"the first block does not lock", {Import::GlobalLock}, onCall(1), false, ""},
+        {"the first block is refused", {Import::GlobalAlloc}, onCall(1), false, ""},
+        {"the growth is refused", {Import::GlobalReAlloc}, onCall(1), true, first},
+        {"the grown block does not lock", {Import::GlobalLock}, onCall(2), true, ""},
+        {"the growth is refused and the old block does not lock again",
+         {Import::GlobalReAlloc, Import::GlobalLock},
+         testsupport::fromCall(2),
+         true,
+         ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GlobalText text;
+        {
+            testsupport::ScopedFailingImports failing(GetModuleHandleA(nullptr), row.imports, row.when);
+            bool threw = false;
+            try
+            {
+                text.append(first);
+            }
+            catch (const std::bad_alloc&)
+            {
+                threw = true;
+            }
+            EXPECT_EQ(threw, !row.firstFits);
+            if (row.firstFits)
+            {
+                EXPECT_THROW(text.append(more), std::bad_alloc);
+            }
+            EXPECT_GE(failing.failures(), 1u);
+        }
+        EXPECT_EQ(text.view(), row.afterMore);
+        EXPECT_EQ(text.size(), row.afterMore.size());
+        EXPECT_GE(text.capacity(), text.size());
+        // Usable again.
+        text.append(more);
+        EXPECT_EQ(row.afterMore + more + '\0', blockBytes(text.release()));
+    }
+}
+
+TEST(GlobalText, AReserveThatCannotBeMetIsNoFailureUnlessTheTextIsLost)
+{
+    using testsupport::Import;
+    GlobalText text;
+    text.append("kept");
+    {
+        testsupport::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
+                                                  testsupport::onCall(1));
+        text.tryReserve(1 << 20);
+    }
+    EXPECT_EQ(text.view(), "kept");
+    {
+        testsupport::ScopedFailingImports unlocked(GetModuleHandleA(nullptr), Import::GlobalLock,
+                                                   testsupport::onCall(1));
+        EXPECT_THROW(text.tryReserve(1 << 20), std::bad_alloc);
+    }
+    EXPECT_EQ(text.size(), 0u);
+
+    // A block that cannot shrink is handed over as it is, the text still ended by its null.
+    text.append("post");
+    text.tryReserve(4096);
+    UniqueHglobal block;
+    {
+        testsupport::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
+                                                  testsupport::onCall(1));
+        block = text.release();
+    }
+    const std::string bytes = blockBytes(block);
+    EXPECT_GE(bytes.size(), 4096u);
+    EXPECT_STREQ(bytes.c_str(), "post");
 }

@@ -1,0 +1,733 @@
+// Pellwick.dll in this process while the system calls under it fail, one named call at a time,
+// through its import address table: the posting command opens the dialog, copies and closes it,
+// and each failure ends in a clear word, with nothing lost and nothing left behind.
+#include "ModuleUnderTest.h"
+#include "UiDriver.h"
+
+#include "host/PluginInterface.h"
+#include "testing/HostDouble.h"
+#include "tests/support/FailingImports.h"
+#include "tests/support/TakeErrorInfo.h"
+#include "win/UniqueHandle.h"
+
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Microsoft::WRL::ComPtr;
+using moduletest::LoadedModule;
+using pellwick::testing::HostDouble;
+using testsupport::FailAt;
+using testsupport::fromCall;
+using testsupport::Import;
+using testsupport::onCall;
+using testsupport::ScopedFailingImports;
+
+constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\Plugins\\Pellwick";
+constexpr char kDialogClass[] = "Pellwick.TfrmMain";
+constexpr char kInitialHeader[] = "These are the discs I have for sale/trade:\r\n\r\n";
+constexpr char kStoredHeader[] = "Stored header\r\n";
+constexpr char kStoredFooter[] = "Stored footer";
+constexpr char kEditedHeader[] = "Edited header";
+constexpr char kEditedFooter[] = "Edited footer";
+constexpr char kOutOfMemory[] = "Out of memory.";
+constexpr char kHeaderNotWritten[] = "Failed to set data for 'Header'";
+constexpr char kBefore[] = "before";
+constexpr char kNone[] = "(none)";
+
+// The system's text for a Win32 error, as the error display shows it after a step's name.
+std::string systemText(DWORD error)
+{
+    char* buffer = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = buffer != nullptr ? buffer : "";
+    LocalFree(buffer);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string failedStep(const char* step, DWORD error)
+{
+    return std::string(step) + ": " + systemText(error) + ".";
+}
+
+// The stored settings, read and written by this program (whose imports are its own).
+void storeSetting(const char* name, const std::string& value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+std::string storedSetting(const char* name)
+{
+    char data[4096] = {};
+    DWORD size = sizeof data - 1;
+    if (RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, data, &size) !=
+        ERROR_SUCCESS)
+    {
+        return kNone;
+    }
+    return data;
+}
+
+std::string windowText(HWND window)
+{
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The clipboard's CF_LOCALE, or 0 when it has none.
+LCID clipboardLocale()
+{
+    LCID locale = 0;
+    if (OpenClipboard(nullptr))
+    {
+        if (HANDLE data = GetClipboardData(CF_LOCALE))
+        {
+            if (const auto* value = static_cast<const LCID*>(GlobalLock(data)))
+            {
+                locale = *value;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return locale;
+}
+
+bool dialogClassRegistered(HMODULE module)
+{
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    return GetClassInfoExA(module, kDialogClass, &info) != FALSE;
+}
+
+// When a row's failure starts.
+enum class Phase
+{
+    command, // with the menu event
+    click,   // just before "Copy to Clipboard" is clicked
+    close,   // just before the dialog is closed with its close box
+};
+
+// Drives the dialog from a thread timer inside the modal loops: answers every error box with OK
+// and keeps its text; at its first sight of the dialog it may edit both memos and clicks "Copy
+// to Clipboard" once; a dialog still there after that is closed with the close box. Bounded:
+// a dialog that neither closes nor answers is reported and destroyed.
+class Driver
+{
+  public:
+    struct Script
+    {
+        bool copy = true;
+        bool edit = false;
+        std::function<void()> atClick = [] {};
+        std::function<void()> atClose = [] {};
+        // Once more, after the first click failed: nothing by default (the dialog is closed).
+        std::function<bool()> clickAgain = [] { return false; };
+        std::function<void(HWND dialog)> atFirstSight = [](HWND) {};
+    };
+
+    explicit Driver(Script script) : script_(std::move(script))
+    {
+        active_ = this;
+        timer_ = SetTimer(nullptr, 0, 20, &Driver::tick);
+    }
+    ~Driver()
+    {
+        KillTimer(nullptr, timer_);
+        active_ = nullptr;
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    std::vector<std::string> boxes; // the error boxes' texts, in order
+    std::string headerShown = kNone;
+    std::string footerShown = kNone;
+    int dialogs = 0;
+    bool stuck = false;
+
+  private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (active_ != nullptr)
+        {
+            active_->step();
+        }
+    }
+
+    void step()
+    {
+        for (const char* caption : {"Pellwick", "Error"})
+        {
+            HWND box = FindWindowA("#32770", caption);
+            if (box != nullptr && IsWindowVisible(box))
+            {
+                char text[512] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                boxes.emplace_back(text);
+                SendMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+        }
+        HWND dialog = FindWindowA(kDialogClass, nullptr);
+        if (dialog == nullptr || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
+        {
+            return;
+        }
+        if (++ticks_ > 1500) // 30 s
+        {
+            stuck = true;
+            DestroyWindow(dialog);
+            return;
+        }
+        HWND header = FindWindowExA(dialog, nullptr, "Edit", nullptr);
+        HWND footer = FindWindowExA(dialog, header, "Edit", nullptr);
+        HWND copy = FindWindowExA(dialog, nullptr, "Button", "Copy to Clipboard");
+        if (dialogs++ == 0)
+        {
+            headerShown = windowText(header);
+            footerShown = windowText(footer);
+            if (script_.edit)
+            {
+                SetWindowTextA(header, kEditedHeader);
+                SetWindowTextA(footer, kEditedFooter);
+            }
+            script_.atFirstSight(dialog);
+        }
+        if (script_.copy && (!clicked_ || script_.clickAgain()))
+        {
+            if (!clicked_)
+            {
+                script_.atClick();
+            }
+            clicked_ = true;
+            // Posted, not sent: the system swallows what goes wrong inside a timer's callback,
+            // a crash of the click's included.
+            PostMessageA(copy, BM_CLICK, 0, 0);
+            return;
+        }
+        if (!closing_)
+        {
+            closing_ = true;
+            script_.atClose();
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
+
+    static Driver* active_;
+    Script script_;
+    UINT_PTR timer_ = 0;
+    int ticks_ = 0;
+    bool clicked_ = false;
+    bool closing_ = false;
+};
+
+Driver* Driver::active_ = nullptr;
+
+class InjectedFailure : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        module_ = std::make_unique<LoadedModule>(moduletest::dllPath());
+    }
+    static void TearDownTestSuite()
+    {
+        module_.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(module_->handle, nullptr);
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(module_->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin_)), S_OK);
+        host_ = HostDouble::create();
+        host_->addProfile(L"ID1", {.title = L"Title ID1"});
+        host_->setFlaggedIds({L"ID1"});
+        ASSERT_EQ(plugin_->Load(host_.Get()), S_OK);
+        // The post as it is when nothing fails.
+        resetState();
+        Driver driver({});
+        ASSERT_EQ(menuEvent(), S_OK);
+        ASSERT_TRUE(driver.boxes.empty());
+        post_ = moduletest::clipboardText();
+        ASSERT_NE(post_.find("Title ID1"), std::string::npos) << post_;
+        ASSERT_EQ(post_.find(kStoredHeader), 0u) << post_;
+        ASSERT_EQ(post_.rfind(kStoredFooter), post_.size() - std::string(kStoredFooter).size()) << post_;
+        resetState();
+    }
+
+    void TearDown() override
+    {
+        plugin_.Reset();
+        if (host_)
+        {
+            EXPECT_EQ(host_->unexpectedCalls(), 0u);
+            EXPECT_EQ(host_->liveProfiles(), 0);
+            EXPECT_EQ(host_->refCount(), 1u);
+        }
+    }
+
+    static HMODULE dll()
+    {
+        return module_->handle;
+    }
+
+    void resetState()
+    {
+        storeSetting("Header", kStoredHeader);
+        storeSetting("Footer", kStoredFooter);
+        moduletest::setClipboardText(kBefore);
+    }
+
+    HRESULT menuEvent()
+    {
+        VARIANT one;
+        one.vt = VT_I4;
+        one.lVal = 1;
+        return plugin_->HandleEvent(100, one);
+    }
+
+    // After any row: no dialog, no class, and a plain command posts exactly.
+    void expectNothingLeftAndAWorkingCommand()
+    {
+        EXPECT_EQ(FindWindowA(kDialogClass, nullptr), nullptr);
+        EXPECT_FALSE(dialogClassRegistered(dll())) << "the dialog's class outlives its dialogs";
+        resetState();
+        Driver driver({});
+        EXPECT_EQ(menuEvent(), S_OK);
+        EXPECT_TRUE(driver.boxes.empty());
+        EXPECT_EQ(moduletest::clipboardText(), post_);
+        EXPECT_FALSE(dialogClassRegistered(dll()));
+    }
+
+    static std::unique_ptr<LoadedModule> module_;
+    ComPtr<IKelvadonPlugin> plugin_;
+    ComPtr<HostDouble> host_;
+    std::string post_;
+};
+
+std::unique_ptr<LoadedModule> InjectedFailure::module_;
+
+// The post with another header and footer than the stored ones.
+std::string withHeaderAndFooter(std::string post, const std::string& header, const std::string& footer)
+{
+    post.replace(0, std::string(kStoredHeader).size(), header);
+    post.replace(post.size() - std::string(kStoredFooter).size(), std::string::npos, footer);
+    return post;
+}
+
+TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
+{
+    const std::string noMemory = systemText(ERROR_NOT_ENOUGH_MEMORY);
+    const std::wstring wideSystemText(noMemory.begin(), noMemory.end());
+    struct Row
+    {
+        const char* name;
+        std::vector<Import> imports;
+        FailAt when;
+        Phase phase = Phase::click;
+        DWORD error = ERROR_ACCESS_DENIED;
+        bool copy = true; // click "Copy to Clipboard" (else only the close box)
+        bool edit = false;
+        // What follows
+        std::vector<std::string> boxes = {};
+        std::string clipboard = kBefore; // "post": the post of the shown or edited texts
+        std::string headerShown = kStoredHeader;
+        std::string footerShown = kStoredFooter;
+        std::string storedHeader = kStoredHeader;
+        std::string storedFooter = kStoredFooter;
+        HRESULT result = S_OK;
+        std::wstring description = {}; // of the error information, when the command fails
+        int dialogs = 1;
+    } rows[] = {
+        // The clipboard: each step named, the system's text kept, the content kept where the
+        // clipboard was not emptied yet.
+        {.name = "the clipboard held by another program",
+         .imports = {Import::OpenClipboard},
+         .when = onCall(1),
+         .boxes = {"Cannot open clipboard."}},
+        {.name = "emptying the clipboard refused",
+         .imports = {Import::EmptyClipboard},
+         .when = onCall(1),
+         .boxes = {failedStep("Cannot empty the clipboard", ERROR_ACCESS_DENIED)}},
+        {.name = "the text refused by the clipboard",
+         .imports = {Import::SetClipboardData},
+         .when = onCall(1),
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .boxes = {failedStep("Cannot put the post on the clipboard", ERROR_NOT_ENOUGH_MEMORY)},
+         .clipboard = kNone},
+        {.name = "the locale refused by the clipboard, which is left without a half post",
+         .imports = {Import::SetClipboardData},
+         .when = onCall(2),
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .boxes = {failedStep("Cannot put the post on the clipboard", ERROR_NOT_ENOUGH_MEMORY)},
+         .clipboard = kNone},
+        // Global memory for the post, all of it taken before the clipboard is opened.
+        {.name = "no global memory from the click on",
+         .imports = {Import::GlobalAlloc, Import::GlobalReAlloc},
+         .when = fromCall(1),
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .boxes = {kOutOfMemory}},
+        {.name = "the block reserved for the post does not lock: the post grows as it goes",
+         .imports = {Import::GlobalLock},
+         .when = onCall(1),
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .clipboard = "post"},
+        {.name = "the post's block does not lock",
+         .imports = {Import::GlobalLock},
+         .when = fromCall(1),
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .boxes = {kOutOfMemory}},
+        {.name = "the locale's block does not lock",
+         .imports = {Import::GlobalLock},
+         .when = onCall(2),
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .boxes = {kOutOfMemory}},
+        // Reading the settings: a read that fails leaves the box's text.
+        {.name = "the header's size cannot be asked",
+         .imports = {Import::RegQueryValueExA},
+         .when = onCall(1),
+         .phase = Phase::command,
+         .clipboard = "post",
+         .headerShown = kInitialHeader,
+         .storedHeader = kInitialHeader},
+        {.name = "the header's data cannot be read",
+         .imports = {Import::RegQueryValueExA},
+         .when = onCall(2),
+         .phase = Phase::command,
+         .clipboard = "post",
+         .headerShown = kInitialHeader,
+         .storedHeader = kInitialHeader},
+        {.name = "the footer's size cannot be asked",
+         .imports = {Import::RegQueryValueExA},
+         .when = onCall(3),
+         .phase = Phase::command,
+         .clipboard = "post",
+         .footerShown = "",
+         .storedFooter = ""},
+        // The memos' texts: never taken for empty.
+        {.name = "the header's length unreadable at the click",
+         .imports = {Import::GetWindowTextLengthA},
+         .when = onCall(1),
+         .boxes = {failedStep("Cannot read the post header", ERROR_ACCESS_DENIED)}},
+        {.name = "the footer unreadable at the click",
+         .imports = {Import::GetWindowTextA},
+         .when = onCall(2),
+         .boxes = {failedStep("Cannot read the post footer", ERROR_ACCESS_DENIED)}},
+        {.name = "the header's length unreadable at the close",
+         .imports = {Import::GetWindowTextLengthA},
+         .when = onCall(1),
+         .phase = Phase::close,
+         .copy = false,
+         .edit = true,
+         .boxes = {kHeaderNotWritten}},
+        {.name = "the header unreadable at the close",
+         .imports = {Import::GetWindowTextA},
+         .when = onCall(1),
+         .phase = Phase::close,
+         .copy = false,
+         .edit = true,
+         .boxes = {kHeaderNotWritten}},
+        {.name = "the footer unreadable at the close",
+         .imports = {Import::GetWindowTextA},
+         .when = onCall(2),
+         .phase = Phase::close,
+         .copy = false,
+         .edit = true,
+         .boxes = {"Failed to set data for 'Footer'"},
+         .storedHeader = kEditedHeader},
+        {.name = "the header cannot be written",
+         .imports = {Import::RegSetValueExA},
+         .when = onCall(1),
+         .phase = Phase::close,
+         .copy = false,
+         .edit = true,
+         .boxes = {kHeaderNotWritten}},
+        // The dialog's window class.
+        {.name = "the window class refused",
+         .imports = {Import::RegisterClassExA},
+         .when = onCall(1),
+         .phase = Phase::command,
+         .error = ERROR_NOT_ENOUGH_MEMORY,
+         .clipboard = kBefore,
+         .headerShown = kNone,
+         .footerShown = kNone,
+         .result = E_UNEXPECTED,
+         .description = L"Cannot register the window class Pellwick.TfrmMain: " + wideSystemText,
+         .dialogs = 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.name) + " (" + testsupport::describe(row.imports, row.when) + ")");
+        resetState();
+        std::optional<ScopedFailingImports> failing;
+        const auto fail = [&] { failing.emplace(dll(), row.imports, row.when, row.error); };
+        if (row.phase == Phase::command)
+        {
+            fail();
+        }
+        HRESULT result;
+        std::vector<std::string> boxes = {};
+        std::string headerShown;
+        std::string footerShown;
+        int dialogs;
+        {
+            Driver::Script script;
+            script.copy = row.copy;
+            script.edit = row.edit;
+            if (row.phase == Phase::click)
+            {
+                script.atClick = fail;
+            }
+            if (row.phase == Phase::close)
+            {
+                script.atClose = fail;
+            }
+            Driver driver(std::move(script));
+            result = menuEvent();
+            EXPECT_FALSE(driver.stuck);
+            boxes = driver.boxes;
+            headerShown = driver.headerShown;
+            footerShown = driver.footerShown;
+            dialogs = driver.dialogs;
+        }
+        ASSERT_TRUE(failing.has_value()) << "the row's phase never came";
+        EXPECT_GE(failing->failures(), 1u);
+        failing.reset();
+
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(boxes, row.boxes);
+        EXPECT_EQ(dialogs > 0, row.dialogs > 0);
+        EXPECT_EQ(headerShown, row.headerShown);
+        EXPECT_EQ(footerShown, row.footerShown);
+        const std::string clipboard = moduletest::clipboardText();
+        if (row.clipboard == "post")
+        {
+            EXPECT_EQ(clipboard, withHeaderAndFooter(post_, row.headerShown, row.footerShown));
+        }
+        else
+        {
+            EXPECT_EQ(clipboard, row.clipboard);
+        }
+        EXPECT_EQ(storedSetting("Header"), row.storedHeader);
+        EXPECT_EQ(storedSetting("Footer"), row.storedFooter);
+        if (FAILED(row.result))
+        {
+            EXPECT_EQ(testsupport::takeErrorInfo().description, row.description);
+        }
+        expectNothingLeftAndAWorkingCommand();
+    }
+}
+
+// The text's locale goes beside it: the system default locale, whose ANSI code page the post is
+// written in, so that the Unicode text derived from it is right whatever keyboard is active.
+TEST_F(InjectedFailure, TheLocaleOfThePostIsTheSystemDefault)
+{
+    moduletest::setClipboardText(kBefore);
+    Driver driver({});
+    ASSERT_EQ(menuEvent(), S_OK);
+    EXPECT_EQ(moduletest::clipboardText(), post_);
+    EXPECT_EQ(clipboardLocale(), GetSystemDefaultLCID());
+}
+
+// Every allocation of a command that opens, copies and closes the dialog, failing one at a time:
+// each ends in a working dialog or a clean failure, never in a crash or a silent loss.
+TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
+{
+    const std::vector<Import> allocations = testsupport::allocationImports();
+    unsigned total = 0;
+    {
+        ScopedFailingImports counting(dll(), allocations, testsupport::kNever);
+        Driver driver({});
+        ASSERT_EQ(menuEvent(), S_OK);
+        total = counting.calls();
+    }
+    ASSERT_GT(total, 10u);
+    for (unsigned n = 1; n <= total; ++n)
+    {
+        SCOPED_TRACE(testsupport::describe(allocations, onCall(n)) + " of " + std::to_string(total));
+        resetState();
+        HRESULT result;
+        std::vector<std::string> boxes = {};
+        int dialogs;
+        unsigned failures;
+        {
+            ScopedFailingImports failing(dll(), allocations, onCall(n));
+            Driver driver({});
+            result = menuEvent();
+            EXPECT_FALSE(driver.stuck);
+            boxes = driver.boxes;
+            dialogs = driver.dialogs;
+            failures = failing.failures();
+        }
+        const std::string clipboard = moduletest::clipboardText();
+        if (result == E_OUTOFMEMORY)
+        {
+            EXPECT_EQ(testsupport::takeErrorInfo().description, L"Out of memory");
+            EXPECT_EQ(clipboard, kBefore);
+        }
+        else
+        {
+            ASSERT_EQ(result, S_OK);
+            // The failure's own word first; a settings key that could not be opened for lack of
+            // memory then fails to take the texts, and says so.
+            if (!boxes.empty())
+            {
+                EXPECT_EQ(boxes.front(), kOutOfMemory);
+            }
+            for (const std::string& box : boxes)
+            {
+                EXPECT_TRUE(box == kOutOfMemory || box == kHeaderNotWritten) << box;
+            }
+            if (boxes.empty() && failures > 0 && dialogs > 0)
+            {
+                // A failure that no one reports must have cost nothing: the post is there.
+                EXPECT_NE(clipboard.find("Title ID1"), std::string::npos) << clipboard;
+            }
+            EXPECT_TRUE(clipboard == kBefore || clipboard.find("Title ID1") != std::string::npos)
+                << clipboard;
+        }
+        EXPECT_EQ(FindWindowA(kDialogClass, nullptr), nullptr);
+        EXPECT_FALSE(dialogClassRegistered(dll())) << "the dialog's class outlives its dialogs";
+        if (HasFailure())
+        {
+            break; // one call's story is enough
+        }
+    }
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// Memory gone from the click on to the end of the command: each failure ends in the error
+// display's fixed text, shown without allocating, the clipboard keeps its content and the stored
+// header stays as it was.
+TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
+{
+    std::optional<ScopedFailingImports> failing;
+    std::vector<std::string> boxes;
+    HRESULT result;
+    {
+        Driver::Script script;
+        script.atClick = [&] { failing.emplace(dll(), testsupport::allocationImports(), fromCall(1)); };
+        Driver driver(std::move(script));
+        result = menuEvent();
+        boxes = driver.boxes;
+        EXPECT_FALSE(driver.stuck);
+    }
+    ASSERT_TRUE(failing.has_value());
+    EXPECT_GE(failing->failures(), 1u);
+    failing.reset();
+    EXPECT_EQ(result, S_OK);
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& box : boxes)
+    {
+        EXPECT_EQ(box, kOutOfMemory);
+    }
+    EXPECT_EQ(moduletest::clipboardText(), kBefore);
+    EXPECT_EQ(storedSetting("Header"), kStoredHeader);
+    EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// A post larger than the memory at hand: its block cannot grow past the first guess. The
+// out-of-memory message, the clipboard as it was, and a small post works afterwards.
+TEST_F(InjectedFailure, AHugePostThatFindsNoMemoryEndsInTheMessageAndTheNextPostWorks)
+{
+    std::vector<std::wstring> ids;
+    for (int i = 0; i < 20000; ++i)
+    {
+        ids.push_back(L"HUGE" + std::to_wstring(i));
+        host_->addProfile(ids.back(), {.title = std::wstring(500, L't')});
+    }
+    host_->setFlaggedIds(ids);
+    std::optional<ScopedFailingImports> failing;
+    std::vector<std::string> boxes;
+    HRESULT result;
+    {
+        Driver::Script script;
+        script.atClick = [&] {
+            failing.emplace(dll(), Import::GlobalReAlloc, fromCall(1), ERROR_NOT_ENOUGH_MEMORY);
+        };
+        script.atClose = [&] {
+            EXPECT_GE(failing->failures(), 1u) << "the post outgrew its first block";
+            failing.reset();
+        };
+        Driver driver(std::move(script));
+        result = menuEvent();
+        boxes = driver.boxes;
+        EXPECT_FALSE(driver.stuck);
+    }
+    failing.reset();
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(boxes, std::vector<std::string>{kOutOfMemory});
+    EXPECT_EQ(moduletest::clipboardText(), kBefore);
+    host_->setFlaggedIds({L"ID1"});
+    for (const std::wstring& id : ids)
+    {
+        host_->removeProfile(id);
+    }
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// The module freed after failed commands leaves no class behind whose window procedure would
+// point into unloaded code: the first allocations of a command, each failing in turn, are those
+// around the class's registration.
+TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
+{
+    auto module = std::make_unique<LoadedModule>(moduletest::dllPath());
+    ASSERT_NE(module->handle, nullptr);
+    const HMODULE handle = module->handle;
+    {
+        const ComPtr<HostDouble> host = HostDouble::create();
+        host->addProfile(L"ID1", {.title = L"Title ID1"});
+        host->setFlaggedIds({L"ID1"});
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(module->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+        ComPtr<IKelvadonPlugin> plugin;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
+        factory.Reset();
+        ASSERT_EQ(plugin->Load(host.Get()), S_OK);
+        VARIANT one;
+        one.vt = VT_I4;
+        one.lVal = 1;
+        for (unsigned n = 1; n <= 40; ++n)
+        {
+            SCOPED_TRACE(n);
+            Driver driver({});
+            {
+                const ScopedFailingImports allocations(handle, testsupport::allocationImports(), onCall(n));
+                const HRESULT result = plugin->HandleEvent(100, one);
+                EXPECT_TRUE(result == S_OK || result == E_OUTOFMEMORY) << std::hex << result;
+            }
+            EXPECT_FALSE(dialogClassRegistered(handle));
+        }
+        plugin.Reset();
+        EXPECT_EQ(module->canUnloadNow(), S_OK);
+    }
+    module.reset();
+    EXPECT_EQ(GetModuleHandleW(moduletest::dllPath().c_str()), nullptr) << "unloaded";
+    EXPECT_FALSE(dialogClassRegistered(handle));
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "win/ErrorDisplay.h"
 #include "win/UniqueBstr.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -128,24 +129,39 @@ void TfrmMain::FormCreate()
     // A key that can be neither opened nor created reads as empty values; writing them back
     // reports the failure.
     FSettings.openKey(kSettingsKey, true);
-    readSetting(kHeaderValue, mmoHeader);
-    readSetting(kFooterValue, mmoFooter);
+    headerUnread_ = !readSetting(kHeaderValue, mmoHeader);
+    footerUnread_ = !readSetting(kFooterValue, mmoFooter);
+    // From here on a change is the user's (Wine's edit control counts its creation text as one).
+    SendMessageA(mmoHeader, EM_SETMODIFY, FALSE, 0);
+    SendMessageA(mmoFooter, EM_SETMODIFY, FALSE, 0);
 }
 
-void TfrmMain::readSetting(const char* name, HWND memo) noexcept
+bool TfrmMain::readSetting(const char* name, HWND memo) noexcept
 {
     try
     {
-        setWindowText(memo, FSettings.readString(name));
+        // A value of another type keeps the memo's text, and is replaced by it at the close.
+        if (const std::optional<std::string> text = FSettings.readString(name))
+        {
+            setWindowText(memo, *text);
+        }
+        return true;
     }
     catch (...)
     {
-        // A value of another type, or one that cannot be read, keeps the memo's text.
+        // A value that cannot be read (or shown) keeps the memo's text too.
+        return false;
     }
 }
 
-void TfrmMain::storeSetting(const char* name, HWND memo)
+void TfrmMain::storeSetting(const char* name, HWND memo, bool unread)
 {
+    // The stored text is the user's, only out of reach for the moment: the memo's initial
+    // text must not take its place unless the user wrote one.
+    if (unread && SendMessageA(memo, EM_GETMODIFY, 0, 0) == 0)
+    {
+        return;
+    }
     std::string text;
     try
     {
@@ -169,8 +185,8 @@ void TfrmMain::FormDestroy() noexcept
     try
     {
         // A failed header leaves the footer unwritten.
-        storeSetting(kHeaderValue, mmoHeader);
-        storeSetting(kFooterValue, mmoFooter);
+        storeSetting(kHeaderValue, mmoHeader, headerUnread_);
+        storeSetting(kFooterValue, mmoFooter, footerUnread_);
     }
     catch (...)
     {

@@ -56,15 +56,18 @@ class TfrmMain : public Form
     void btnCopyToClipboardClick();
     void Button1Click();
     // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
-    // the memo as it was.
-    void readSetting(const char* name, HWND memo) noexcept;
-    // Writes the memo's whole text to the named value. A text that cannot be read leaves the
-    // stored value as it is and fails as a write does.
-    void storeSetting(const char* name, HWND memo);
+    // the memo as it was. False when the value could not be read.
+    bool readSetting(const char* name, HWND memo) noexcept;
+    // Writes the memo's whole text to the named value; a value that could not be read
+    // (`unread`) only when the user has changed the memo since. A text that cannot be read
+    // leaves the stored value as it is and fails as a write does.
+    void storeSetting(const char* name, HWND memo, bool unread);
 
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;
     Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
+    bool headerUnread_ = false; // the stored values that could not be read at FormCreate
+    bool footerUnread_ = false;
     bool destroyed_ = false; // FormDestroy has run
     int runningBuilds_ = 0;  // copy handlers inside BuildPostText, which walks FProfileIds
 };

@@ -53,18 +53,18 @@ bool RegistryKey::isOpen() const noexcept
     return key_.get() != nullptr;
 }
 
-std::string RegistryKey::readString(const std::string& name) const
+std::optional<std::string> RegistryKey::readString(const std::string& name) const
 {
     DWORD type = REG_NONE;
     DWORD size = 0;
     if (!isOpen())
     {
-        return {};
+        return std::string();
     }
     const LONG asked = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size);
     if (asked == ERROR_FILE_NOT_FOUND || (asked == ERROR_SUCCESS && size == 0))
     {
-        return {};
+        return std::string();
     }
     if (asked != ERROR_SUCCESS)
     {
@@ -88,7 +88,7 @@ std::string RegistryKey::readString(const std::string& name) const
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ)
     {
-        throw Error(quoted("Invalid data type for", name));
+        return std::nullopt;
     }
     // The data need not end in a null, and may hold more than one.
     data.resize(strnlen(data.data(), size));

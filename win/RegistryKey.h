@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,9 +32,9 @@ class RegistryKey
     bool isOpen() const noexcept;
 
     // A string or expandable-string value's text up to its first null, variables not expanded.
-    // Empty text when there is no key, no such value, or the value holds no data. Throws Error
-    // for a value of another type with data, or when its data cannot be read.
-    std::string readString(const std::string& name) const;
+    // Empty text when there is no key, no such value, or the value holds no data; nothing for a
+    // value of another type with data. Throws Error when the value cannot be read.
+    std::optional<std::string> readString(const std::string& name) const;
 
     // Stores `value` as REG_SZ with its terminating null; throws Error("Failed to set data
     // for '<name>'") when the key is not open or the system refuses.

@@ -192,7 +192,7 @@ TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
     {
         try
         {
-            const std::string text = settings.readString(kHeaderValue);
+            const std::string text = settings.readString(kHeaderValue).value_or("");
             wrong += text != shortText && text != longText ? 1 : 0;
         }
         catch (const Error&)

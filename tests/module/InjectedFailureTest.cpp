@@ -95,6 +95,13 @@ std::string windowText(HWND window)
     return text;
 }
 
+// Replaces a box's whole text as typing does: the box counts as changed by the user.
+void typeText(HWND box, const char* text)
+{
+    SendMessageA(box, EM_SETSEL, 0, -1);
+    SendMessageA(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+}
+
 // The clipboard's CF_LOCALE, or 0 when it has none.
 LCID clipboardLocale()
 {
@@ -209,8 +216,8 @@ class Driver
             footerShown = windowText(footer);
             if (script_.edit)
             {
-                SetWindowTextA(header, kEditedHeader);
-                SetWindowTextA(footer, kEditedFooter);
+                typeText(header, kEditedHeader);
+                typeText(footer, kEditedFooter);
             }
             script_.atFirstSight(dialog);
         }
@@ -405,28 +412,35 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
          .when = onCall(2),
          .error = ERROR_NOT_ENOUGH_MEMORY,
          .boxes = {kOutOfMemory}},
-        // Reading the settings: a read that fails leaves the box's text.
+        // Reading the settings: a read that fails leaves the box's text, and the stored value
+        // stays unless the user changes the box.
         {.name = "the header's size cannot be asked",
          .imports = {Import::RegQueryValueExA},
          .when = onCall(1),
          .phase = Phase::command,
          .clipboard = "post",
-         .headerShown = kInitialHeader,
-         .storedHeader = kInitialHeader},
+         .headerShown = kInitialHeader},
         {.name = "the header's data cannot be read",
          .imports = {Import::RegQueryValueExA},
          .when = onCall(2),
          .phase = Phase::command,
          .clipboard = "post",
-         .headerShown = kInitialHeader,
-         .storedHeader = kInitialHeader},
+         .headerShown = kInitialHeader},
         {.name = "the footer's size cannot be asked",
          .imports = {Import::RegQueryValueExA},
          .when = onCall(3),
          .phase = Phase::command,
          .clipboard = "post",
-         .footerShown = "",
-         .storedFooter = ""},
+         .footerShown = ""},
+        {.name = "the header unread, then edited",
+         .imports = {Import::RegQueryValueExA},
+         .when = onCall(1),
+         .phase = Phase::command,
+         .copy = false,
+         .edit = true,
+         .headerShown = kInitialHeader,
+         .storedHeader = kEditedHeader,
+         .storedFooter = kEditedFooter},
         // The memos' texts: never taken for empty.
         {.name = "the header's length unreadable at the click",
          .imports = {Import::GetWindowTextLengthA},

@@ -4,8 +4,8 @@
 #include "module/StaticRuntime.h"
 #include "plugin/Main.h"
 #include "posting/ShortDate.h"
-#include "win/ComClassFactory.h"
-#include "win/ComServer.h"
+#include "com/ComClassFactory.h"
+#include "com/ComServer.h"
 #include "win/Error.h"
 
 #include <objbase.h>

@@ -1,7 +1,7 @@
 // The standard registration of an in-process server's class under HKEY_CLASSES_ROOT.
 #pragma once
 
-#include "win/ComClassFactory.h"
+#include "com/ComClassFactory.h"
 
 #include <windows.h>
 

@@ -5,9 +5,9 @@
 #include "plugin/EventData.h"
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
-#include "win/AdoptRef.h"
+#include "com/AdoptRef.h"
 #include "win/Error.h"
-#include "win/ScopedActivation.h"
+#include "form/ScopedActivation.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "host/PluginInterface.h"
-#include "win/ComClassFactory.h"
-#include "win/ComObject.h"
+#include "com/ComClassFactory.h"
+#include "com/ComObject.h"
 
 #include <wrl/client.h>
 

@@ -4,7 +4,7 @@
 #include "posting/MainFormLayout.h"
 #include "win/Clipboard.h"
 #include "win/Error.h"
-#include "win/ErrorDisplay.h"
+#include "form/ErrorDisplay.h"
 #include "win/UniqueBstr.h"
 
 #include <optional>

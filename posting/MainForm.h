@@ -4,7 +4,7 @@
 
 #include "host/PluginInterface.h"
 #include "posting/PostText.h"
-#include "win/Form.h"
+#include "form/Form.h"
 #include "win/RegistryKey.h"
 
 #include <windows.h>

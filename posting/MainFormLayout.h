@@ -1,7 +1,7 @@
 // The form definition frmMain: the posting dialog's window and controls, as designed.
 #pragma once
 
-#include "win/FormDefinition.h"
+#include "form/FormDefinition.h"
 
 namespace pellwick
 {

@@ -1,6 +1,6 @@
 #include "testing/HostDouble.h"
 
-#include "win/AdoptRef.h"
+#include "com/AdoptRef.h"
 #include "win/Text.h"
 
 #include <oleauto.h>

@@ -1,6 +1,6 @@
 // The application-level error display's text: a full stop is appended when the last character
 // sorts after the full stop (as an unsigned byte).
-#include "win/ErrorDisplay.h"
+#include "form/ErrorDisplay.h"
 
 #include <gtest/gtest.h>
 

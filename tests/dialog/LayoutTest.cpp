@@ -6,7 +6,7 @@
 // says whether the designed place lies partly off this screen's work area.
 #include "DialogTestSupport.h"
 
-#include "win/ComServer.h"
+#include "com/ComServer.h"
 #include "win/UniqueBstr.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "testing/HostDouble.h"
 #include "tests/support/ScopedThread.h"
-#include "win/ErrorDisplay.h"
+#include "form/ErrorDisplay.h"
 
 #include <gtest/gtest.h>
 

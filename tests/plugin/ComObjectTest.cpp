@@ -2,9 +2,9 @@
 #include "plugin/Main.h"
 
 #include "tests/support/TakeErrorInfo.h"
-#include "win/AdoptRef.h"
-#include "win/ComClassFactory.h"
-#include "win/ComServer.h"
+#include "com/AdoptRef.h"
+#include "com/ComClassFactory.h"
+#include "com/ComServer.h"
 #include "win/Error.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 // to a scratch key that is deleted at the end.
 #include "posting/MainForm.h"
 #include "testing/HostDouble.h"
-#include "win/ErrorDisplay.h"
+#include "form/ErrorDisplay.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>

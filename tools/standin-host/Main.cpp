@@ -8,7 +8,7 @@
 #include "tools/standin-host/MainWindow.h"
 #include "tools/standin-host/Options.h"
 #include "tools/standin-host/PluginHost.h"
-#include "win/ComServer.h"
+#include "com/ComServer.h"
 #include "win/Error.h"
 #include "win/Text.h"
 

@@ -1,4 +1,4 @@
-#include "win/ComErrorEdge.h"
+#include "com/ComErrorEdge.h"
 
 #include "win/Error.h"
 #include "win/Text.h"

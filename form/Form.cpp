@@ -1,11 +1,11 @@
-#include "win/Form.h"
+#include "form/Form.h"
 
-#include "win/ComErrorEdge.h"
-#include "win/ComServer.h"
-#include "win/DisabledThreadWindows.h"
+#include "com/ComErrorEdge.h"
+#include "com/ComServer.h"
+#include "form/DisabledThreadWindows.h"
 #include "win/Error.h"
-#include "win/ErrorDisplay.h"
-#include "win/ScopedActivation.h"
+#include "form/ErrorDisplay.h"
+#include "form/ScopedActivation.h"
 
 #include <algorithm>
 #include <climits>

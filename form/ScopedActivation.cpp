@@ -1,6 +1,6 @@
-#include "win/ScopedActivation.h"
+#include "form/ScopedActivation.h"
 
-#include "win/DisabledThreadWindows.h"
+#include "form/DisabledThreadWindows.h"
 
 namespace pellwick
 {

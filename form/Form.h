@@ -3,8 +3,8 @@
 // the error display (nothing escapes its window procedure).
 #pragma once
 
-#include "win/ComServer.h"
-#include "win/FormDefinition.h"
+#include "com/ComServer.h"
+#include "form/FormDefinition.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>

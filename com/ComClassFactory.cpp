@@ -1,6 +1,6 @@
-#include "win/ComClassFactory.h"
+#include "com/ComClassFactory.h"
 
-#include "win/ComServer.h"
+#include "com/ComServer.h"
 #include "win/Error.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "win/ComServer.h"
+#include "com/ComServer.h"
 
 #include "win/Error.h"
 

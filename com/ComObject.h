@@ -2,8 +2,8 @@
 // ISupportErrorInfo, server object counting and the edge that turns failures into HRESULTs.
 #pragma once
 
-#include "win/ComErrorEdge.h"
-#include "win/ComServer.h"
+#include "com/ComErrorEdge.h"
+#include "com/ComServer.h"
 
 #include <objbase.h>
 #include <wrl/client.h>

@@ -1,4 +1,4 @@
-#include "win/DisabledThreadWindows.h"
+#include "form/DisabledThreadWindows.h"
 
 #include <new>
 

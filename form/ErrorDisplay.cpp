@@ -1,7 +1,7 @@
-#include "win/ErrorDisplay.h"
+#include "form/ErrorDisplay.h"
 
 #include "win/Error.h"
-#include "win/ScopedActivation.h"
+#include "form/ScopedActivation.h"
 
 #include <windows.h>
 

@@ -44,7 +44,8 @@ Seen seen;
 // Clipboard", answers an error box with OK and then closes the dialog, which must still work.
 void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (HWND box = FindWindowA("#32770", "Error"); box != nullptr && IsWindowVisible(box))
+    // The error display's box, a dialog-class window with the plug-in's caption.
+    if (HWND box = FindWindowA("#32770", "Pellwick"); box != nullptr && IsWindowVisible(box))
     {
         char text[512] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);

@@ -49,9 +49,10 @@ HRESULT comFailureResult(const std::wstring& source) noexcept
     }
     catch (const std::bad_alloc&)
     {
-        // A fixed text: there may be no memory to make another.
+        // A fixed text: there may be no memory to make another. The result stays the one every
+        // failure that is not an OLE error gives the host.
         setErrorInfo(kOutOfMemory, 0, source.c_str());
-        return E_OUTOFMEMORY;
+        return E_UNEXPECTED;
     }
     catch (const Error& error)
     {

@@ -9,9 +9,9 @@ namespace pellwick
 {
 
 // Call only inside a catch block. Turns the exception being handled into the method's result:
-// the HRESULT of an Error whose code is negative, E_OUTOFMEMORY for std::bad_alloc, E_UNEXPECTED
-// for any other failure. Sets the thread's error information: the failure's text as description
-// ("Out of memory", made without allocating, for std::bad_alloc), its help context, `source` and
+// the HRESULT of an Error whose code is negative, E_UNEXPECTED for any other failure, out of
+// memory included. Sets the thread's error information: the failure's text as description ("Out
+// of memory", made without allocating, for std::bad_alloc), its help context, `source` and
 // IID_IUnknown as interface. Never throws.
 HRESULT comFailureResult(const std::wstring& source) noexcept;
 

@@ -597,7 +597,7 @@ TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
             failures = failing.failures();
         }
         const std::string clipboard = moduletest::clipboardText();
-        if (result == E_OUTOFMEMORY)
+        if (result == E_UNEXPECTED)
         {
             EXPECT_EQ(testsupport::takeErrorInfo().description, L"Out of memory");
             EXPECT_EQ(clipboard, kBefore);
@@ -732,7 +732,7 @@ TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
             {
                 const ScopedFailingImports allocations(handle, testsupport::allocationImports(), onCall(n));
                 const HRESULT result = plugin->HandleEvent(100, one);
-                EXPECT_TRUE(result == S_OK || result == E_OUTOFMEMORY) << std::hex << result;
+                EXPECT_TRUE(result == S_OK || result == E_UNEXPECTED) << std::hex << result;
             }
             EXPECT_FALSE(dialogClassRegistered(handle));
         }

@@ -1,7 +1,7 @@
 #include "form/ErrorDisplay.h"
 
 #include "win/Error.h"
-#include "form/ScopedActivation.h"
+#include "form/MessageBox.h"
 
 #include <windows.h>
 

@@ -3,12 +3,13 @@
 #include "com/ComErrorEdge.h"
 #include "com/ComServer.h"
 #include "form/DisabledThreadWindows.h"
-#include "win/Error.h"
 #include "form/ErrorDisplay.h"
+#include "form/FormLayout.h"
+#include "form/FormWindowClass.h"
+#include "form/MemoEditing.h"
 #include "form/ScopedActivation.h"
+#include "win/Error.h"
 
-#include <algorithm>
-#include <climits>
 #include <utility>
 
 namespace pellwick
@@ -20,161 +21,6 @@ namespace
 // Control identifiers start above IDOK and IDCANCEL, so that the Enter and Escape that the
 // dialog manager turns into those commands find no control.
 constexpr int kFirstControlId = 100;
-
-// Window classes belong to the module that holds this code, not to the host's executable. A
-// class registered by a DLL outlives the DLL's unloading, so each is unregistered when its
-// last window is gone. Forms live on the thread that shows them; no lock.
-struct ClassUse
-{
-    std::string name;
-    int forms;
-};
-
-// At namespace scope, not a function-local static: that would take a lock of the runtime's
-// that outlives the module.
-std::vector<ClassUse> registeredClasses;
-
-std::vector<ClassUse>& classUses()
-{
-    return registeredClasses;
-}
-
-void acquireClass(const char* name, WNDPROC windowProc)
-{
-    auto& uses = classUses();
-    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
-    if (use != uses.end())
-    {
-        ++use->forms;
-        return;
-    }
-    // Whatever can fail for lack of memory comes before the class is registered: a class left
-    // behind would outlive this module and point into unloaded code.
-    ClassUse added{name, 1};
-    uses.reserve(uses.size() + 1);
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = thisModule();
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = name;
-    if (RegisterClassExA(&windowClass) == 0)
-    {
-        const DWORD error = GetLastError(); // before the text is built
-        if (error != ERROR_CLASS_ALREADY_EXISTS)
-        {
-            throwWin32Error(error, std::string("Cannot register the window class ") + name);
-        }
-    }
-    uses.push_back(std::move(added)); // room was made: no allocation
-}
-
-void releaseClass(const char* name) noexcept
-{
-    auto& uses = classUses();
-    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
-    if (use != uses.end() && --use->forms == 0)
-    {
-        UnregisterClassA(name, thisModule());
-        uses.erase(use);
-    }
-}
-
-HFONT createFont(const char* name, int height)
-{
-    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name);
-    if (font == nullptr)
-    {
-        throw Error(std::string("Cannot create the font ") + name);
-    }
-    return font;
-}
-
-class ScreenDc
-{
-  public:
-    ScreenDc() : dc_(GetDC(nullptr))
-    {
-        if (dc_ == nullptr)
-        {
-            throw Error("Cannot reach the screen");
-        }
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    ~ScreenDc()
-    {
-        ReleaseDC(nullptr, dc_);
-    }
-    HDC get() const noexcept
-    {
-        return dc_;
-    }
-
-  private:
-    HDC dc_;
-};
-
-// The memo's own window procedure, kept with the window while ours stands in for it.
-constexpr char kMemoProcProperty[] = "Pellwick.MemoProc";
-
-// A multi-line edit that the dialog manager drives posts WM_CLOSE to its parent on Escape, as
-// a dialog's cancel would. Our forms have no cancel: the memo declines Escape, so the dialog
-// manager sends IDCANCEL, which finds no control. Ctrl+A selects the whole text, as in any
-// Windows edit box. The window procedure is swapped rather than subclassed through comctl32,
-// whose subclassing a host without a common-controls manifest may not offer.
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-{
-    const auto original = reinterpret_cast<WNDPROC>(GetPropA(memo, kMemoProcProperty));
-    if (original == nullptr)
-    {
-        return DefWindowProcA(memo, message, wParam, lParam);
-    }
-    switch (message)
-    {
-    case WM_GETDLGCODE: {
-        LRESULT code = CallWindowProcA(original, memo, message, wParam, lParam);
-        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
-        if (keyMessage != nullptr && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_ESCAPE)
-        {
-            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
-        }
-        return code;
-    }
-    case WM_CHAR:
-        if (wParam == 1) // Ctrl+A
-        {
-            CallWindowProcA(original, memo, EM_SETSEL, 0, -1);
-            return 0;
-        }
-        break;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropA(memo, kMemoProcProperty);
-        break;
-    default:
-        break;
-    }
-    return CallWindowProcA(original, memo, message, wParam, lParam);
-}
-
-void subclassMemo(HWND memo)
-{
-    const LONG_PTR original = GetWindowLongPtrA(memo, GWLP_WNDPROC);
-    if (original == 0 || !SetPropA(memo, kMemoProcProperty, reinterpret_cast<HANDLE>(original)))
-    {
-        throwLastError();
-    }
-    SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(memoProc));
-}
-
-bool isMultiLineEdit(const ControlDefinition& control) noexcept
-{
-    return lstrcmpiA(control.className, "EDIT") == 0 && (control.style & ES_MULTILINE) != 0;
-}
 
 // Commands that a fixed-size window without minimise or maximise box cannot carry out leave
 // its system menu, as they do in a dialog's.
@@ -203,35 +49,6 @@ void trimSystemMenu(HWND window, DWORD style) noexcept
     }
 }
 
-// The width of a label's caption as the label draws it, in `font`.
-int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
-{
-    const HGDIOBJ previous = SelectObject(dc, font);
-    RECT rect{};
-    const UINT prefix = (control.style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
-    DrawTextA(dc, control.caption, -1, &rect, DT_CALCRECT | DT_SINGLELINE | DT_LEFT | prefix);
-    SelectObject(dc, previous);
-    return rect.right - rect.left;
-}
-
-// The designed place when the window fits the work area of the monitor it would be on;
-// otherwise the place nearest to it that is inside. A window larger than the work area keeps
-// its top and right edges on it, where the title bar and the close box are.
-POINT placeInWorkArea(int left, int top, int width, int height) noexcept
-{
-    RECT wanted{left, top, left + width, top + height};
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
-    {
-        return {left, top};
-    }
-    const RECT& work = monitor.rcWork;
-    const LONG x = std::min(std::max(static_cast<LONG>(left), work.left), work.right - width);
-    const LONG y = std::max(std::min(static_cast<LONG>(top), work.bottom - height), work.top);
-    return {x, y};
-}
-
 } // namespace
 
 Form::Form() noexcept = default;
@@ -241,7 +58,7 @@ Form::~Form()
     destroyWindow();
     if (windowClass_ != nullptr)
     {
-        releaseClass(windowClass_);
+        releaseFormClass(windowClass_);
     }
 }
 
@@ -252,32 +69,14 @@ HWND Form::handle() const noexcept
 
 FormScale Form::scaleFor(const FormDefinition& definition)
 {
-    FormScale scale{definition.fontHeight, 1, 1};
-    ScreenDc screen;
-    const int pixelsPerInch = GetDeviceCaps(screen.get(), LOGPIXELSY);
-    if (pixelsPerInch <= 0 || pixelsPerInch == definition.pixelsPerInch)
-    {
-        return scale;
-    }
-    scale.fontHeight = MulDiv(definition.fontHeight, pixelsPerInch, definition.pixelsPerInch);
-    UniqueHfont font(createFont(definition.fontName, scale.fontHeight));
-    const HGDIOBJ previous = SelectObject(screen.get(), font.get());
-    SIZE size{};
-    const BOOL measured = GetTextExtentPoint32A(screen.get(), "0", 1, &size);
-    SelectObject(screen.get(), previous);
-    if (measured && size.cy > 0)
-    {
-        scale.multiplier = size.cy;
-        scale.divisor = definition.textHeight;
-    }
-    return scale;
+    return formScaleFor(definition);
 }
 
 void Form::create(const FormDefinition& definition)
 {
     const FormScale scale = scaleFor(definition);
-    font_ = UniqueHfont(createFont(definition.fontName, scale.fontHeight));
-    acquireClass(definition.windowClass, windowProc);
+    font_ = UniqueHfont(createFormFont(definition.fontName, scale.fontHeight));
+    acquireFormClass(definition.windowClass, windowProc);
     windowClass_ = definition.windowClass;
 
     RECT frame{0, 0, scale.apply(definition.clientWidth), scale.apply(definition.clientHeight)};
@@ -298,56 +97,35 @@ void Form::create(const FormDefinition& definition)
 
 void Form::createControls(const FormDefinition& definition, const FormScale& scale)
 {
-    ScreenDc screen;
-    // Each control with its tab order (-1 for none) in definition order.
-    std::vector<std::pair<int, HWND>> zOrder;
+    const std::vector<int> widths = controlWidths(definition, scale, font_.get());
+    std::vector<int> tabOrders;
+    tabOrders.reserve(definition.controls.size());
     int id = kFirstControlId;
-    for (const ControlDefinition& control : definition.controls)
+    for (std::size_t index = 0; index < definition.controls.size(); ++index)
     {
-        int width = scale.apply(control.width);
-        if (control.autoSize)
-        {
-            width = std::max(width, captionWidth(screen.get(), font_.get(), control));
-        }
+        const ControlDefinition& control = definition.controls[index];
         HWND window = CreateWindowExA(
             control.exStyle, control.className, control.caption, WS_CHILD | WS_VISIBLE | control.style,
-            scale.apply(control.left), scale.apply(control.top), width, scale.apply(control.height), window_,
-            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)), thisModule(), nullptr);
+            scale.apply(control.left), scale.apply(control.top), widths[index], scale.apply(control.height),
+            window_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)), thisModule(), nullptr);
         if (window == nullptr)
         {
             const DWORD error = GetLastError();
             throwWin32Error(error, "Cannot create the control " + std::string(control.name));
         }
         SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        if (isMultiLineEdit(control))
+        if (isMemo(control))
         {
-            // No length limit but the system's (the default stops typing at 30000 characters).
-            SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
-            subclassMemo(window);
+            makeMemoEditing(window);
         }
         controls_.emplace_back(control.name, window);
-        zOrder.emplace_back(control.tabOrder, window);
-    }
-    // A control that is no tab stop sorts with the first tab stop after it in the definition,
-    // so that a label stays just before the box it names.
-    int following = INT_MAX;
-    for (auto entry = zOrder.rbegin(); entry != zOrder.rend(); ++entry)
-    {
-        if (entry->first < 0)
-        {
-            entry->first = following;
-        }
-        else
-        {
-            following = entry->first;
-        }
+        tabOrders.push_back(control.tabOrder);
     }
     // The dialog manager tabs in z-order; screen readers name a box by the label before it.
-    std::stable_sort(zOrder.begin(), zOrder.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, window] : zOrder)
+    for (const std::size_t index : zOrderFromTabOrder(tabOrders))
     {
-        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(controls_[index].second, HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
@@ -463,28 +241,11 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case DM_GETDEFID:
-        return defaultButton();
+        return defaultButtonOf(window_);
     case WM_NEXTDLGCTL:
-        return nextControl(wParam, lParam);
+        return moveToNextControl(window_, wParam, lParam);
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE)
-        {
-            HWND focus = GetFocus();
-            if (focus != nullptr && IsChild(window_, focus))
-            {
-                savedFocus_ = focus;
-            }
-        }
-        else if (HIWORD(wParam) == 0)
-        {
-            HWND focus = savedFocus_ != nullptr && IsChild(window_, savedFocus_)
-                             ? savedFocus_
-                             : GetNextDlgTabItem(window_, nullptr, FALSE);
-            if (focus != nullptr)
-            {
-                SetFocus(focus);
-            }
-        }
+        focus_.onActivate(window_, wParam);
         return 0;
     default:
         return DefWindowProcA(window_, message, wParam, lParam);
@@ -493,45 +254,6 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Form::onCommand(HWND, UINT)
 {
-}
-
-// The dialog manager's Tab and Shift+Tab, and a multi-line edit's, arrive here: a window that
-// is not a dialog moves the focus itself.
-LRESULT Form::nextControl(WPARAM wParam, LPARAM lParam)
-{
-    HWND target;
-    if (LOWORD(lParam) != 0)
-    {
-        target = reinterpret_cast<HWND>(wParam);
-    }
-    else
-    {
-        HWND focus = GetFocus();
-        target = GetNextDlgTabItem(window_, focus != nullptr && IsChild(window_, focus) ? focus : nullptr,
-                                   wParam != 0);
-    }
-    if (target != nullptr)
-    {
-        // As in a dialog: an edit box tabbed into has its whole text selected.
-        if ((SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
-        {
-            SendMessageA(target, EM_SETSEL, 0, -1);
-        }
-        SetFocus(target);
-    }
-    return 0;
-}
-
-// Enter presses the focused push button, as in a dialog; elsewhere there is no default.
-LRESULT Form::defaultButton() const
-{
-    HWND focus = GetFocus();
-    if (focus != nullptr && IsChild(window_, focus) &&
-        (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0)
-    {
-        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
-    }
-    return 0;
 }
 
 LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept

@@ -1,9 +1,19 @@
 // A top-level window built from a FormDefinition: it keeps its object with its window, turns
 // messages into virtual handlers, shows itself modally, and sends every failure of a handler to
 // the error display (nothing escapes its window procedure).
+//
+// Why a registered window class and not a dialog template: the form is designed in pixels at a
+// design resolution and scaled by its font's text height (FormLayout), where a template knows
+// only dialog units; its controls are found by their designer names from the definition, not by
+// resource identifiers; its windows carry a class name of their own, by which tools and tests
+// find them; and its modal loop disables every other visible window of the thread, not only an
+// owner, since the host gives the plug-in none. The price is the dialog manager's
+// keyboard, which IsDialogMessage gives only halfway to a window that is not a dialog: the rest
+// is in DialogKeys and MemoEditing.
 #pragma once
 
 #include "com/ComServer.h"
+#include "form/DialogKeys.h"
 #include "form/FormDefinition.h"
 #include "win/UniqueHandle.h"
 
@@ -59,8 +69,6 @@ class Form
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void createControls(const FormDefinition& definition, const FormScale& scale);
     void destroyWindow() noexcept;
-    LRESULT nextControl(WPARAM wParam, LPARAM lParam);
-    LRESULT defaultButton() const;
 
     // First member, so released last: the window and its class are gone by then.
     ScopedServerHold hold_;
@@ -68,7 +76,7 @@ class Form
     const char* windowClass_ = nullptr;
     UniqueHfont font_;
     std::vector<std::pair<std::string, HWND>> controls_;
-    HWND savedFocus_ = nullptr;
+    FocusMemory focus_;
     bool modal_ = false;
     int modalResult_ = 0;
 };

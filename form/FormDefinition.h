@@ -9,17 +9,19 @@
 namespace pellwick
 {
 
+// A row of a form's design, written with designated initializers: a row shows only what
+// differs from these defaults.
 struct ControlDefinition
 {
-    const char* className; // window class: "STATIC", "EDIT", "BUTTON"
-    const char* name;      // designer name, by which the form finds the control
-    const char* caption;   // caption, or an edit box's initial text
-    int left;              // in the parent's client area
-    int top;
-    int width;
-    int height;
-    int tabOrder; // position among the tab stops; -1 for none
-    DWORD style;  // besides WS_CHILD | WS_VISIBLE
+    const char* className = "STATIC"; // window class: "STATIC", "EDIT", "BUTTON"
+    const char* name = "";            // designer name, by which the form finds the control
+    const char* caption = "";         // caption, or an edit box's initial text
+    int left = 0;                     // in the parent's client area
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int tabOrder = -1; // position among the tab stops; -1 for none
+    DWORD style = 0;   // besides WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
     // A label that grows to its caption in the form's font, as a designer's auto-sized label
     // does: never narrower than its text, otherwise the rectangle above.

@@ -1,7 +1,5 @@
 #include "form/ScopedActivation.h"
 
-#include "form/DisabledThreadWindows.h"
-
 namespace pellwick
 {
 
@@ -31,13 +29,6 @@ ScopedActivation::~ScopedActivation()
     {
         SetActiveWindow(window);
     }
-}
-
-int showModalMessageBox(HWND owner, const char* text, const char* caption, UINT type)
-{
-    const ScopedActivation activation;
-    const DisabledThreadWindows disabled(owner);
-    return MessageBoxA(owner, text, caption, type);
 }
 
 } // namespace pellwick

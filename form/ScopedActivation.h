@@ -23,10 +23,4 @@ class ScopedActivation
     HWND previous_;
 };
 
-// A message box modal to the thread, as the forms are: owned by `owner` (may be null) while
-// every other visible, enabled top-level window of the thread is disabled, and with the
-// activation given back afterwards. Returns MessageBox's answer. Throws std::bad_alloc when
-// the windows cannot be listed.
-int showModalMessageBox(HWND owner, const char* text, const char* caption, UINT type);
-
 } // namespace pellwick

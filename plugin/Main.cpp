@@ -7,7 +7,7 @@
 #include "posting/MainForm.h"
 #include "com/AdoptRef.h"
 #include "win/Error.h"
-#include "form/ScopedActivation.h"
+#include "form/MessageBox.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 

@@ -1,0 +1,77 @@
+#include "form/FormWindowClass.h"
+
+#include "com/ComServer.h"
+#include "win/Error.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellwick
+{
+
+namespace
+{
+
+struct ClassUse
+{
+    std::string name;
+    int forms;
+};
+
+// At namespace scope, not a function-local static: that would take a lock of the runtime's
+// that outlives the module.
+std::vector<ClassUse> registeredClasses;
+
+std::vector<ClassUse>& classUses()
+{
+    return registeredClasses;
+}
+
+} // namespace
+
+void acquireFormClass(const char* name, WNDPROC windowProc)
+{
+    auto& uses = classUses();
+    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
+    if (use != uses.end())
+    {
+        ++use->forms;
+        return;
+    }
+    // Whatever can fail for lack of memory comes before the class is registered: a class left
+    // behind would outlive this module and point into unloaded code.
+    ClassUse added{name, 1};
+    uses.reserve(uses.size() + 1);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = thisModule();
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    if (RegisterClassExA(&windowClass) == 0)
+    {
+        const DWORD error = GetLastError(); // before the text is built
+        if (error != ERROR_CLASS_ALREADY_EXISTS)
+        {
+            throwWin32Error(error, std::string("Cannot register the window class ") + name);
+        }
+    }
+    uses.push_back(std::move(added)); // room was made: no allocation
+}
+
+void releaseFormClass(const char* name) noexcept
+{
+    auto& uses = classUses();
+    auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
+    if (use != uses.end() && --use->forms == 0)
+    {
+        UnregisterClassA(name, thisModule());
+        uses.erase(use);
+    }
+}
+
+} // namespace pellwick

@@ -1,0 +1,20 @@
+// The window classes of the forms, registered while a form of the class exists.
+#pragma once
+
+#include <windows.h>
+
+namespace pellwick
+{
+
+// Window classes belong to the module that holds this code, not to the host's executable. A
+// class registered by a DLL outlives the DLL's unloading, so each is unregistered when its
+// last form is gone. Forms live on the thread that shows them; no lock.
+
+// Registers `name` with `windowProc` for this module, or counts one more form of it. Throws
+// Error (or std::bad_alloc, before anything is registered) when it cannot.
+void acquireFormClass(const char* name, WNDPROC windowProc);
+
+// Counts one form of `name` less, and unregisters the class with the last.
+void releaseFormClass(const char* name) noexcept;
+
+} // namespace pellwick

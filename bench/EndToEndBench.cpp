@@ -8,7 +8,10 @@
 // for the user are put back afterwards. See bench/README.md.
 #include "bench/Seconds.h"
 #include "host/PluginInterface.h"
+#include "testing/ClipboardReader.h"
 #include "testing/HostDouble.h"
+#include "testing/PostingDialogDriver.h"
+#include "win/Error.h"
 #include "win/UniqueHandle.h"
 #include "win/UniqueVariant.h"
 
@@ -23,6 +26,7 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
+using pellwick::testing::ClipboardReader;
 using pellwick::testing::HostDouble;
 
 namespace
@@ -41,10 +45,10 @@ LRESULT CALLBACK afterWindowProc(int code, WPARAM wParam, LPARAM lParam) noexcep
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && call->message == WM_SHOWWINDOW && call->wParam != FALSE && g_shown == 0)
     {
-        char caption[32] = {};
-        GetWindowTextA(call->hwnd, caption, sizeof caption);
-        const HWND button = FindWindowExA(call->hwnd, nullptr, "Button", "Copy to Clipboard");
-        if (lstrcmpA(caption, "Pellwick") == 0 && button != nullptr)
+        const HWND button = pellwick::testing::isPostingDialog(call->hwnd)
+                                ? pellwick::testing::copyButtonOf(call->hwnd)
+                                : nullptr;
+        if (button != nullptr)
         {
             g_shown = seconds();
             PostMessageA(call->hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
@@ -177,11 +181,7 @@ int run(const char* dllPath)
         size_t postBytes = 0;
         for (int round = 0; round < rounds; ++round)
         {
-            if (OpenClipboard(nullptr))
-            {
-                EmptyClipboard();
-                CloseClipboard();
-            }
+            ClipboardReader().empty();
             pellwick::UniqueVariant item;
             item.get().vt = VT_I4;
             item.get().lVal = 1;
@@ -196,15 +196,12 @@ int run(const char* dllPath)
             }
             toShown.push_back((g_shown - start) * 1e3);
             toClosed.push_back((end - g_shown) * 1e3);
-            if (OpenClipboard(nullptr))
+            ClipboardReader clipboard;
+            if (const auto text = clipboard.textBlock())
             {
-                if (HANDLE text = GetClipboardData(CF_TEXT))
-                {
-                    postBytes = GlobalSize(text);
-                }
-                EmptyClipboard();
-                CloseClipboard();
+                postBytes = text->size();
             }
+            clipboard.empty();
         }
         plugin->Unload();
         std::printf("%9zu  %15.2f  %16.2f  %9.2f\n", count, median(toShown), median(toClosed),
@@ -228,7 +225,15 @@ int main(int argc, char** argv)
     {
         return 1;
     }
-    const int result = run(argv[1]);
+    int result = 1;
+    try
+    {
+        result = run(argv[1]);
+    }
+    catch (const pellwick::Error& e)
+    {
+        std::fprintf(stderr, "%s\n", e.message().c_str());
+    }
     CoUninitialize();
     return result;
 }

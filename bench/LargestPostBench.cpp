@@ -5,7 +5,10 @@
 // one-profile post must work. See bench/README.md.
 #include "bench/Seconds.h"
 #include "host/PluginInterface.h"
+#include "testing/ClipboardReader.h"
 #include "testing/HostDouble.h"
+#include "testing/PostingDialogDriver.h"
+#include "win/Error.h"
 #include "win/UniqueHandle.h"
 #include "win/UniqueVariant.h"
 
@@ -53,7 +56,7 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
         SendMessageA(box, WM_COMMAND, IDOK, 0);
         return;
     }
-    HWND dialog = FindWindowA("Pellwick.TfrmMain", nullptr);
+    HWND dialog = FindWindowW(pellwick::testing::kPostingDialogClass, nullptr);
     if (dialog == nullptr || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
     {
         return;
@@ -71,7 +74,7 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
             }
         }
         seen.clicked = true;
-        if (HWND copy = FindWindowExA(dialog, nullptr, "Button", "Copy to Clipboard"))
+        if (HWND copy = pellwick::testing::copyButtonOf(dialog))
         {
             SendMessageA(copy, BM_CLICK, 0, 0);
         }
@@ -111,20 +114,19 @@ struct ClipboardSeen
 ClipboardSeen clipboard()
 {
     ClipboardSeen result;
-    if (!OpenClipboard(nullptr))
+    try
     {
-        return result;
-    }
-    if (HANDLE data = GetClipboardData(CF_TEXT))
-    {
-        result.bytes = GlobalSize(data);
-        if (const char* text = static_cast<const char*>(GlobalLock(data)))
+        pellwick::testing::ClipboardReader reader;
+        if (const auto text = reader.textBlock())
         {
-            result.before = std::strcmp(text, kBefore) == 0;
-            GlobalUnlock(data);
+            result.bytes = text->size();
+            result.before = reader.text() == std::string_view(kBefore);
         }
     }
-    CloseClipboard();
+    catch (const pellwick::Error&)
+    {
+        // Not open or not readable: nothing seen, as when the clipboard holds no text.
+    }
     return result;
 }
 

@@ -31,9 +31,11 @@ mkdir -p "$OUT"
 STAGE=$(mktemp -d)
 trap 'rm -rf "$STAGE"' EXIT
 cp "$DLL" "$STAGE/Pellwick.dll"
+# sed_replacement TEXT: TEXT as the replacement of a sed s command: "/", "&" and "\" stand for themselves.
+sed_replacement() { printf '%s' "$1" | sed -e 's/[\/&]/\\&/g'; }
 # Notepad wants CR LF.
-sed -e "s/@VERSION@/$VERSION/g" -e "s/@COPYRIGHT@/$PELLWICK_COPYRIGHT/g" -e 's/$/\r/' \
-  "$HERE/README.txt.in" >"$STAGE/README.txt"
+sed -e "s/@VERSION@/$(sed_replacement "$VERSION")/g" -e "s/@COPYRIGHT@/$(sed_replacement "$PELLWICK_COPYRIGHT")/g" \
+  -e 's/$/\r/' "$HERE/README.txt.in" >"$STAGE/README.txt"
 chmod 644 "$STAGE"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$STAGE"/*
 

@@ -2,6 +2,7 @@
 
 #include "win/Error.h"
 #include "win/GuidText.h"
+#include "win/ScopedCoInitialize.h"
 
 #include <wrl/client.h>
 
@@ -14,27 +15,6 @@ namespace
 {
 
 CATEGORYINFO record{};
-
-// COM for the calling thread, for as long as the object lives.
-class ScopedCoInitialize
-{
-  public:
-    ScopedCoInitialize() noexcept : result_(CoInitialize(nullptr))
-    {
-    }
-    ~ScopedCoInitialize()
-    {
-        if (SUCCEEDED(result_))
-        {
-            CoUninitialize();
-        }
-    }
-    ScopedCoInitialize(const ScopedCoInitialize&) = delete;
-    ScopedCoInitialize& operator=(const ScopedCoInitialize&) = delete;
-
-  private:
-    HRESULT result_;
-};
 
 } // namespace
 
@@ -57,7 +37,8 @@ const CATEGORYINFO& categoryRecord() noexcept
 
 void UpdateCategoryRegistration(REFCLSID classId, bool registerClass)
 {
-    const ScopedCoInitialize com;
+    // Registration goes on where COM was set up on this thread another way.
+    const ScopedCoInitialize com(ScopedCoInitialize::OnFailure::tolerate);
     // Declared after `com`: every manager reference is released before COM is uninitialised.
     Microsoft::WRL::ComPtr<IUnknown> manager;
     throwIfFailed(CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr,

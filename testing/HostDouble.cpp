@@ -331,14 +331,10 @@ Microsoft::WRL::ComPtr<HostDouble> HostDouble::create()
 
 HostDouble::HostDouble() : state_(std::make_shared<State>())
 {
-    VariantInit(&flagged_);
     setFlaggedIds({});
 }
 
-HostDouble::~HostDouble()
-{
-    VariantClear(&flagged_);
-}
+HostDouble::~HostDouble() = default;
 
 void HostDouble::addProfile(const std::wstring& id, ProfileData profile)
 {
@@ -352,15 +348,13 @@ void HostDouble::removeProfile(const std::wstring& id)
 
 void HostDouble::setFlagged(const VARIANT& value)
 {
-    VARIANT copy;
-    VariantInit(&copy);
-    const HRESULT hr = VariantCopy(&copy, const_cast<VARIANT*>(&value));
+    UniqueVariant copy;
+    const HRESULT hr = VariantCopy(copy.put(), const_cast<VARIANT*>(&value));
     if (FAILED(hr))
     {
         throw std::bad_alloc();
     }
-    VariantClear(&flagged_);
-    flagged_ = copy;
+    *flagged_.put() = copy.release();
 }
 
 void HostDouble::setFlaggedIds(const std::vector<std::wstring>& ids)
@@ -385,9 +379,9 @@ void HostDouble::setFlaggedIds(const std::vector<std::wstring>& ids)
             throw std::bad_alloc();
         }
     }
-    VariantClear(&flagged_);
-    flagged_.vt = VT_ARRAY | VT_VARIANT;
-    flagged_.parray = array;
+    VARIANT& flagged = *flagged_.put();
+    flagged.vt = VT_ARRAY | VT_VARIANT;
+    flagged.parray = array;
 }
 
 void HostDouble::failOn(Op op, HRESULT hr, std::wstring description, unsigned onCall)
@@ -513,7 +507,7 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::GetFlaggedProfileIds(VARIANT* prof
     }
     VariantInit(profileIds);
     const HRESULT hr = state_->enter(Op::GetFlaggedProfileIds);
-    return FAILED(hr) ? hr : VariantCopy(profileIds, &flagged_);
+    return FAILED(hr) ? hr : VariantCopy(profileIds, &flagged_.get());
 }
 
 COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::SetPluginLevel(LONG level)

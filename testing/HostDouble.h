@@ -34,6 +34,7 @@
 #pragma once
 
 #include "host/PluginInterface.h"
+#include "win/UniqueVariant.h"
 
 #include <wrl/client.h>
 
@@ -206,7 +207,7 @@ class HostDouble final : public IKelvadonAPI
         }
     };
     std::unordered_map<std::wstring, std::shared_ptr<const ProfileData>, IdHash, std::equal_to<>> profiles_;
-    VARIANT flagged_;
+    UniqueVariant flagged_;
     std::function<std::wstring(const MenuItemArgs&)> addMenuItemHook_;
     std::function<void(const MenuCaptionArgs&)> menuItemByCaptionHook_;
     std::function<void(std::wstring_view)> getProfileHook_;

@@ -2,28 +2,51 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
 namespace pellwick
 {
 
-// Owns one handle of type Handle and gives it back with Close. A null handle is empty.
-template <class Handle, class Close> class UniqueHandle
+// What an empty owner holds: null, for most kinds of handle.
+template <class Handle> struct NullIsEmpty
+{
+    static Handle value() noexcept
+    {
+        return nullptr;
+    }
+};
+
+// Files and a few other kernel objects say "no handle" with INVALID_HANDLE_VALUE, not null.
+struct InvalidIsEmpty
+{
+    static HANDLE value() noexcept
+    {
+        return INVALID_HANDLE_VALUE;
+    }
+};
+
+// Owns one handle of type Handle and gives it back with Close. Empty says what an empty owner
+// holds. Close is kept beside the handle, so a handle that needs a second value to be given back
+// (a window's DC needs its window) keeps that value in its Close.
+template <class Handle, class Close, class Empty = NullIsEmpty<Handle>> class UniqueHandle : private Close
 {
   public:
     UniqueHandle() noexcept = default;
-    explicit UniqueHandle(Handle owned) noexcept : handle_(owned)
+    explicit UniqueHandle(Handle owned, Close close = Close{}) noexcept
+        : Close(std::move(close)), handle_(owned)
     {
     }
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release())
+    UniqueHandle(UniqueHandle&& other) noexcept : Close(other.closer()), handle_(other.release())
     {
     }
     UniqueHandle& operator=(UniqueHandle&& other) noexcept
     {
-        reset(other.release());
+        const Close close = other.closer();
+        reset(other.release(), close);
         return *this;
     }
     ~UniqueHandle()
@@ -35,6 +58,11 @@ template <class Handle, class Close> class UniqueHandle
     {
         return handle_;
     }
+    // What gives the handle back, with any value it keeps for that.
+    const Close& closer() const noexcept
+    {
+        return *this;
+    }
     // For an out parameter: gives back what is held and hands out the slot.
     Handle* put() noexcept
     {
@@ -44,23 +72,29 @@ template <class Handle, class Close> class UniqueHandle
     // Gives up ownership, for a callee that takes it over.
     Handle release() noexcept
     {
-        return std::exchange(handle_, nullptr);
+        return std::exchange(handle_, Empty::value());
     }
-    void reset(Handle owned = nullptr) noexcept
+    void reset(Handle owned = Empty::value()) noexcept
     {
-        if (handle_ != nullptr && handle_ != owned)
+        if (handle_ != Empty::value() && handle_ != owned)
         {
-            Close{}(handle_);
+            static_cast<Close&> (*this)(handle_);
         }
         handle_ = owned;
     }
+    // Holds `owned` from now on, to be given back with `close`.
+    void reset(Handle owned, Close close) noexcept
+    {
+        reset(owned);
+        static_cast<Close&>(*this) = std::move(close);
+    }
     explicit operator bool() const noexcept
     {
-        return handle_ != nullptr;
+        return handle_ != Empty::value();
     }
 
   private:
-    Handle handle_ = nullptr;
+    Handle handle_ = Empty::value();
 };
 
 // Gives a handle back with the system function that frees it.
@@ -78,5 +112,32 @@ using UniqueHfont = UniqueHandle<HFONT, FreeWith<DeleteObject>>;
 using UniqueHglobal = UniqueHandle<HGLOBAL, FreeWith<GlobalFree>>;
 // A reference to a module loaded with LoadLibrary.
 using UniqueModule = UniqueHandle<HMODULE, FreeWith<FreeLibrary>>;
+// A kernel object (a process, thread, event, mutex...) whose functions say "none" with null.
+using UniqueKernelHandle = UniqueHandle<HANDLE, FreeWith<CloseHandle>>;
+// A file, or anything else CreateFile opens, whose "none" is INVALID_HANDLE_VALUE.
+using UniqueFile = UniqueHandle<HANDLE, FreeWith<CloseHandle>, InvalidIsEmpty>;
+// Memory that a system function allocated with LocalAlloc (FormatMessage, the SDDL functions...).
+template <class Pointer> using UniqueLocalMemory = UniqueHandle<Pointer, FreeWith<LocalFree>>;
+// Memory that COM allocated with CoTaskMemAlloc (a ProgID, a path from the shell...).
+template <class Pointer> using UniqueCoTaskMemory = UniqueHandle<Pointer, FreeWith<CoTaskMemFree>>;
+// A menu that no window owns (a window destroys its own menu).
+using UniqueMenu = UniqueHandle<HMENU, FreeWith<DestroyMenu>>;
+
+// Gives a window's device context back to that window.
+struct ReleaseWindowDc
+{
+    HWND window = nullptr;
+    void operator()(HDC dc) const noexcept
+    {
+        ReleaseDC(window, dc);
+    }
+};
+// A device context from GetDC: it keeps its window (null for the screen) for ReleaseDC.
+using UniqueWindowDc = UniqueHandle<HDC, ReleaseWindowDc>;
+// The device context of `window`, or of the screen for null; empty when GetDC fails.
+inline UniqueWindowDc getWindowDc(HWND window) noexcept
+{
+    return UniqueWindowDc(GetDC(window), ReleaseWindowDc{window});
+}
 
 } // namespace pellwick

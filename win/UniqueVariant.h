@@ -35,6 +35,13 @@ class UniqueVariant
         VariantClear(&variant_);
         return &variant_;
     }
+    // Gives up ownership: hands out what is held and holds VT_EMPTY.
+    VARIANT release() noexcept
+    {
+        const VARIANT held = variant_;
+        VariantInit(&variant_);
+        return held;
+    }
 
   private:
     VARIANT variant_;

@@ -129,20 +129,21 @@ ClipboardHolder::ClipboardHolder()
     const std::string suffix = std::to_string(GetCurrentProcessId());
     const std::string readyName = "PellwickTest.ClipboardHeld." + suffix;
     const std::string releaseName = "PellwickTest.ClipboardRelease." + suffix;
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-    release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
+    const UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    release_.reset(CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str()));
     std::string commandLine =
         "\"" + helperPath("clipboard_helper.exe") + "\" hold " + readyName + " " + releaseName;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_))
+                        &process))
     {
-        CloseHandle(ready);
         throw std::runtime_error("cannot start clipboard_helper.exe");
     }
-    const DWORD waited = WaitForSingleObject(ready, 10000);
-    CloseHandle(ready);
+    const UniqueKernelHandle thread(process.hThread);
+    process_.reset(process.hProcess);
+    const DWORD waited = WaitForSingleObject(ready.get(), 10000);
     if (waited != WAIT_OBJECT_0)
     {
         throw std::runtime_error("clipboard_helper.exe did not open the clipboard");
@@ -151,11 +152,8 @@ ClipboardHolder::ClipboardHolder()
 
 ClipboardHolder::~ClipboardHolder()
 {
-    SetEvent(release_);
-    WaitForSingleObject(process_.hProcess, 10000);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-    CloseHandle(release_);
+    SetEvent(release_.get());
+    WaitForSingleObject(process_.get(), 10000);
 }
 
 bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
@@ -430,41 +428,41 @@ std::string helperPath(const std::string& program)
 ProcessResult runHelper(const std::string& program, const std::string& arguments)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+    UniqueKernelHandle readEnd;
+    UniqueKernelHandle writeEnd;
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0))
     {
         throw std::runtime_error("CreatePipe failed");
     }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     std::string commandLine = "\"" + helperPath(program) + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+    // Only the helper writes from now on: its exit ends the reads below.
+    writeEnd.reset();
     if (!started)
     {
-        CloseHandle(readEnd);
         throw std::runtime_error("cannot start " + program);
     }
+    const UniqueKernelHandle thread(process.hThread);
+    const UniqueKernelHandle child(process.hProcess);
     ProcessResult result{1, {}};
     char buffer[4096];
     DWORD read = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
     {
         result.output.append(buffer, read);
     }
-    CloseHandle(readEnd);
-    WaitForSingleObject(process.hProcess, 10000);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    readEnd.reset();
+    WaitForSingleObject(child.get(), 10000);
+    GetExitCodeProcess(child.get(), &result.exitCode);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "posting/MainForm.h"
 #include "tests/support/ScopedThread.h"
 #include "win/RegistryKey.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -59,8 +60,8 @@ class ClipboardHolder
     ~ClipboardHolder();
 
   private:
-    HANDLE release_ = nullptr;
-    PROCESS_INFORMATION process_{};
+    UniqueKernelHandle release_;
+    UniqueKernelHandle process_;
 };
 
 // --- Windows --------------------------------------------------------------------------------

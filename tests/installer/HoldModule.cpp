@@ -23,14 +23,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hold-module: cannot load %s (error %lu)\n", argv[1], GetLastError());
         return 1;
     }
-    const HANDLE flag =
-        CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (flag == INVALID_HANDLE_VALUE)
+    pellwick::UniqueFile flag(
+        CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!flag)
     {
         std::fprintf(stderr, "hold-module: cannot create %s (error %lu)\n", argv[2], GetLastError());
         return 1;
     }
-    CloseHandle(flag);
+    flag.reset();
     for (int tick = 0; tick < 1200 && GetFileAttributesA(argv[2]) != INVALID_FILE_ATTRIBUTES; ++tick)
     {
         Sleep(100);

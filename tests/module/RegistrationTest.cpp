@@ -38,11 +38,11 @@ DWORD run(std::wstring command)
     {
         return static_cast<DWORD>(-1);
     }
-    WaitForSingleObject(process.hProcess, 60000);
+    const pellwick::UniqueKernelHandle thread(process.hThread);
+    const pellwick::UniqueKernelHandle child(process.hProcess);
+    WaitForSingleObject(child.get(), 60000);
     DWORD code = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.get(), &code);
     return code;
 }
 

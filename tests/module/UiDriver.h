@@ -1,4 +1,5 @@
 // Drives the windows that the plug-in shows from inside their modal loops, through a thread timer.
+// Its own, not testing/PostingDialogDriver: the raw-vtable host knows no project header on purpose.
 #pragma once
 
 #include <windows.h>

@@ -52,7 +52,7 @@ class ScopedThread
     }
 
     std::unique_ptr<std::function<void()>> body_;
-    pellwick::UniqueHandle<HANDLE, pellwick::FreeWith<CloseHandle>> thread_;
+    pellwick::UniqueKernelHandle thread_;
 };
 
 // A slim reader/writer lock taken exclusively; for std::lock_guard.

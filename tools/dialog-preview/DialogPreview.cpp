@@ -24,6 +24,7 @@
 namespace
 {
 
+constexpr char kScratchParent[] = "Software\\Pellwick";
 constexpr char kScratchKey[] = "Software\\Pellwick\\Dialog Preview";
 
 constexpr char kHeader[] = "These are the discs I have for sale/trade:\r\n"
@@ -50,6 +51,62 @@ void CALLBACK reportShown(HWND, UINT, UINT_PTR timer, DWORD) noexcept
     std::fflush(stdout);
 }
 
+// A scratch key standing in for HKEY_CURRENT_USER while the object lives. It goes with everything
+// under it when the object does, however the preview ended, so that nothing is left behind.
+class ScopedScratchUserKey
+{
+  public:
+    ScopedScratchUserKey() noexcept
+    {
+        created_ = RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, key_.put(), nullptr) == ERROR_SUCCESS;
+        overridden_ = created_ && RegOverridePredefKey(HKEY_CURRENT_USER, key_.get()) == ERROR_SUCCESS;
+    }
+    ScopedScratchUserKey(const ScopedScratchUserKey&) = delete;
+    ScopedScratchUserKey& operator=(const ScopedScratchUserKey&) = delete;
+    ~ScopedScratchUserKey()
+    {
+        // The real HKEY_CURRENT_USER back first: the scratch key is deleted from there.
+        if (overridden_)
+        {
+            RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        }
+        key_.reset();
+        if (created_)
+        {
+            RegDeleteTreeA(HKEY_CURRENT_USER, kScratchKey);
+            deleteIfEmpty(kScratchParent);
+        }
+    }
+
+    // Whether HKEY_CURRENT_USER is the scratch key now.
+    bool ready() const noexcept
+    {
+        return overridden_;
+    }
+
+  private:
+    // The folder the scratch key was made in goes too when nothing else is in it.
+    static void deleteIfEmpty(const char* path) noexcept
+    {
+        pellwick::UniqueHkey parent;
+        DWORD subkeys = 1;
+        DWORD values = 1;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, parent.put()) == ERROR_SUCCESS &&
+            RegQueryInfoKeyA(parent.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+            subkeys == 0 && values == 0)
+        {
+            parent.reset();
+            RegDeleteKeyA(HKEY_CURRENT_USER, path);
+        }
+    }
+
+    pellwick::UniqueHkey key_;
+    bool created_ = false;
+    bool overridden_ = false;
+};
+
 int run(int argc, char** argv)
 {
     UINT closeAfter = 0;
@@ -61,10 +118,8 @@ int run(int argc, char** argv)
         }
     }
 
-    pellwick::UniqueHkey scratch;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, scratch.put(), nullptr) != ERROR_SUCCESS ||
-        RegOverridePredefKey(HKEY_CURRENT_USER, scratch.get()) != ERROR_SUCCESS)
+    const ScopedScratchUserKey scratch;
+    if (!scratch.ready())
     {
         std::fputs("dialog-preview: cannot set up the scratch registry key\n", stderr);
         return 1;
@@ -98,9 +153,6 @@ int run(int argc, char** argv)
         }
         form.ShowModal();
     }
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    scratch.reset();
-    RegDeleteTreeA(HKEY_CURRENT_USER, kScratchKey);
     return 0;
 }
 

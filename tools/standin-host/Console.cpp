@@ -2,6 +2,7 @@
 
 #include "win/Error.h"
 #include "win/Text.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -12,30 +13,6 @@ namespace pellwick::standin
 
 namespace
 {
-
-class UniqueFile
-{
-  public:
-    explicit UniqueFile(HANDLE owned) noexcept : file_(owned)
-    {
-    }
-    UniqueFile(const UniqueFile&) = delete;
-    UniqueFile& operator=(const UniqueFile&) = delete;
-    ~UniqueFile()
-    {
-        if (file_ != INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(file_);
-        }
-    }
-    HANDLE get() const noexcept
-    {
-        return file_;
-    }
-
-  private:
-    HANDLE file_;
-};
 
 bool writeAll(HANDLE file, std::string_view bytes)
 {
@@ -116,7 +93,7 @@ void writeBytes(std::string_view bytes, const std::wstring& path)
     }
     const UniqueFile file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE)
+    if (!file)
     {
         const DWORD code = GetLastError();
         throw Error(toAnsi(path) + ": " + oleErrorText(HRESULT_FROM_WIN32(code)), HRESULT_FROM_WIN32(code));

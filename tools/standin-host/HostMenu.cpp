@@ -86,6 +86,14 @@ void append(HMENU menu, UINT flags, UINT_PTR item, const wchar_t* caption)
     }
 }
 
+// A new submenu `caption` at the end of `menu`, which destroys it with itself.
+HMENU appendPopup(HMENU menu, const wchar_t* caption)
+{
+    UniqueMenu popup(checked(CreatePopupMenu()));
+    append(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup.get()), caption);
+    return popup.release();
+}
+
 std::optional<UINT> findIn(HMENU menu, const std::wstring& caption)
 {
     const int count = GetMenuItemCount(menu);
@@ -108,31 +116,13 @@ std::optional<UINT> findIn(HMENU menu, const std::wstring& caption)
 
 } // namespace
 
-HostMenu::HostMenu() : menu_(checked(CreateMenu()))
+HostMenu::HostMenu() : owned_(checked(CreateMenu())), menu_(owned_.get())
 {
-    try
-    {
-        const HMENU file = checked(CreatePopupMenu());
-        append(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
-        append(file, MF_STRING, kCommandExit, L"E&xit");
-        append(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(checked(CreatePopupMenu())), L"&Collection");
-        const HMENU help = checked(CreatePopupMenu());
-        append(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
-        append(help, MF_STRING, kCommandAbout, L"About Kelvadon...");
-    }
-    catch (...)
-    {
-        DestroyMenu(menu_);
-        throw;
-    }
-}
-
-HostMenu::~HostMenu()
-{
-    if (!attached_)
-    {
-        DestroyMenu(menu_);
-    }
+    const HMENU file = appendPopup(menu_, L"&File");
+    append(file, MF_STRING, kCommandExit, L"E&xit");
+    appendPopup(menu_, L"&Collection");
+    const HMENU help = appendPopup(menu_, L"&Help");
+    append(help, MF_STRING, kCommandAbout, L"About Kelvadon...");
 }
 
 UINT HostMenu::addPluginItem(const std::wstring& path, const std::wstring& caption, PluginMenuItem item)
@@ -144,23 +134,23 @@ UINT HostMenu::addPluginItem(const std::wstring& path, const std::wstring& capti
         HMENU sub = position < 0 ? nullptr : GetSubMenu(menu, position);
         if (sub == nullptr)
         {
-            sub = checked(CreatePopupMenu());
+            UniqueMenu created(checked(CreatePopupMenu()));
             if (menu == menu_)
             {
                 // New top-level menus go before "&Help", which stays last.
                 const int help = positionOf(menu_, L"&Help");
                 if (!InsertMenuW(menu_, static_cast<UINT>(help), MF_BYPOSITION | MF_POPUP,
-                                 reinterpret_cast<UINT_PTR>(sub), part.c_str()))
+                                 reinterpret_cast<UINT_PTR>(created.get()), part.c_str()))
                 {
-                    DestroyMenu(sub);
                     throwLastError();
                 }
             }
-            else if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), part.c_str()))
+            else
             {
-                DestroyMenu(sub);
-                throwLastError();
+                append(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(created.get()), part.c_str());
             }
+            // The menu it went into destroys it from now on.
+            sub = created.release();
         }
         menu = sub;
     }

@@ -1,6 +1,8 @@
 // The host's menu bar, a real menu: the host's own menus and the items the plug-ins asked for.
 #pragma once
 
+#include "win/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -33,7 +35,6 @@ class HostMenu
     HostMenu();
     HostMenu(const HostMenu&) = delete;
     HostMenu& operator=(const HostMenu&) = delete;
-    ~HostMenu();
 
     // Adds `caption` at `path` (submenu captions separated by backslashes, created where missing;
     // captions compare without their '&' marks and case). Returns the item's command.
@@ -54,12 +55,12 @@ class HostMenu
     // A window that shows the menu destroys it with itself.
     void attachedToWindow() noexcept
     {
-        attached_ = true;
+        owned_.release();
     }
 
   private:
+    UniqueMenu owned_; // until a window shows the menu
     HMENU menu_;
-    bool attached_ = false;
     UINT nextCommand_ = kFirstPluginCommand;
     std::map<UINT, PluginMenuItem> items_;
 };

@@ -1,16 +1,18 @@
 // kelvadon-standin: stands in for Kelvadon towards its plug-ins (see Options.cpp for the usage).
+#include "testing/ClipboardReader.h"
 #include "testing/HostDouble.h"
-#include "tools/standin-host/ClipboardText.h"
+#include "testing/PostingDialogDriver.h"
 #include "tools/standin-host/Collection.h"
 #include "tools/standin-host/Console.h"
-#include "tools/standin-host/DialogDriver.h"
 #include "tools/standin-host/HostMenu.h"
 #include "tools/standin-host/MainWindow.h"
 #include "tools/standin-host/Options.h"
 #include "tools/standin-host/PluginHost.h"
 #include "com/ComServer.h"
 #include "win/Error.h"
+#include "win/ScopedCoInitialize.h"
 #include "win/Text.h"
+#include "win/UniqueHandle.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -29,34 +31,11 @@ namespace
 constexpr wchar_t kPostingPath[] = L"&Collection\\&Flagged";
 constexpr wchar_t kPostingCaption[] = L"Pellwick";
 
-class ScopedCoInitialize
-{
-  public:
-    ScopedCoInitialize()
-    {
-        throwIfFailed(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    }
-    ScopedCoInitialize(const ScopedCoInitialize&) = delete;
-    ScopedCoInitialize& operator=(const ScopedCoInitialize&) = delete;
-    ~ScopedCoInitialize()
-    {
-        CoUninitialize();
-    }
-};
-
-struct LocalFreeDeleter
-{
-    void operator()(void* memory) const noexcept
-    {
-        LocalFree(memory);
-    }
-};
-
 std::vector<std::wstring> commandLineArguments()
 {
     int count = 0;
-    const std::unique_ptr<LPWSTR, LocalFreeDeleter> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
-    if (arguments == nullptr)
+    const UniqueLocalMemory<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!arguments)
     {
         throwLastError();
     }
@@ -113,10 +92,10 @@ int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
                     "registered (regsvr32 Pellwick.dll)?");
     }
     say(L"Choosing Collection > Flagged > Pellwick");
-    const DWORD before = clipboardSequence();
-    DialogReport report;
+    const DWORD before = GetClipboardSequenceNumber();
+    testing::DialogReport report;
     {
-        const DialogDriver driver({options.header, options.footer});
+        const testing::PostingDialogDriver driver({options.header, options.footer});
         host.chooseMenuItem(item->plugin, item->itemId);
         report = driver.report();
     }
@@ -141,7 +120,7 @@ int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
         throw Error("HandleEvent returned without showing the Pellwick dialog");
     }
     const std::optional<std::string> post =
-        clipboardSequence() == before ? std::nullopt : readClipboardText();
+        GetClipboardSequenceNumber() == before ? std::nullopt : testing::readClipboardText();
     if (!post)
     {
         throw Error("Nothing was copied to the clipboard");
@@ -154,7 +133,7 @@ int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
 
 int run(const Options& options)
 {
-    const ScopedCoInitialize com;
+    const ScopedCoInitialize com(ScopedCoInitialize::OnFailure::raise);
     Collection collection = loadCollection(
         options.collection.empty() ? besideExecutable(L"sample-collection.json") : options.collection);
 

@@ -1,6 +1,6 @@
 #include "tools/standin-host/MainWindow.h"
 
-#include "tools/standin-host/ClipboardText.h"
+#include "testing/ClipboardReader.h"
 #include "tools/standin-host/Console.h"
 #include "win/Error.h"
 #include "win/Text.h"
@@ -194,7 +194,7 @@ void MainWindow::runCommand(UINT command)
 
 void MainWindow::runPluginItem(const PluginMenuItem& item)
 {
-    const DWORD before = clipboardSequence();
+    const DWORD before = GetClipboardSequenceNumber();
     try
     {
         host_.chooseMenuItem(item.plugin, item.itemId);
@@ -205,7 +205,7 @@ void MainWindow::runPluginItem(const PluginMenuItem& item)
         return;
     }
     const std::optional<std::string> post =
-        clipboardSequence() == before ? std::nullopt : readClipboardText();
+        GetClipboardSequenceNumber() == before ? std::nullopt : testing::readClipboardText();
     if (!post)
     {
         append(L"Nothing was copied to the clipboard.");

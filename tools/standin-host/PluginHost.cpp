@@ -56,14 +56,12 @@ std::string callFailure(IUnknown* object, REFIID iid, HRESULT hr, const std::str
 
 std::wstring progIdOf(const CLSID& clsid)
 {
-    LPOLESTR progId = nullptr;
-    if (FAILED(ProgIDFromCLSID(clsid, &progId)) || progId == nullptr)
+    UniqueCoTaskMemory<LPOLESTR> progId;
+    if (FAILED(ProgIDFromCLSID(clsid, progId.put())) || !progId)
     {
         return {};
     }
-    std::wstring result = progId;
-    CoTaskMemFree(progId);
-    return result;
+    return progId.get();
 }
 
 std::wstring inprocServerOf(const std::wstring& classId)

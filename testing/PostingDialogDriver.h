@@ -1,6 +1,8 @@
 // Headless use of the posting dialog, as a user would: while a plug-in command runs its modal
 // loop, a thread timer finds the dialog among the thread's windows, types the header and footer
 // into its boxes and presses "Copy to Clipboard". Message boxes that appear are read and closed.
+// The dialog is found by its window class, which the plug-in registers and which no other window
+// of the host has.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +11,16 @@
 #include <string>
 #include <vector>
 
-namespace pellwick::standin
+namespace pellwick::testing
 {
+
+// The window class of the posting dialog (posting/MainFormLayout's frmMain).
+inline constexpr wchar_t kPostingDialogClass[] = L"Pellwick.TfrmMain";
+
+// Whether `window` is a posting dialog. For window hooks too: throws nothing.
+bool isPostingDialog(HWND window) noexcept;
+// The posting dialog's "Copy to Clipboard" button, or null when it has none.
+HWND copyButtonOf(HWND dialog) noexcept;
 
 struct DialogScript
 {
@@ -28,14 +38,14 @@ struct DialogReport
     std::string failure;                // why the dialog could not be used as planned
 };
 
-class DialogDriver
+class PostingDialogDriver
 {
   public:
     // Starts watching; the thread's message loops (the plug-in's modal loop) run the driver.
-    explicit DialogDriver(DialogScript script);
-    DialogDriver(const DialogDriver&) = delete;
-    DialogDriver& operator=(const DialogDriver&) = delete;
-    ~DialogDriver();
+    explicit PostingDialogDriver(DialogScript script);
+    PostingDialogDriver(const PostingDialogDriver&) = delete;
+    PostingDialogDriver& operator=(const PostingDialogDriver&) = delete;
+    ~PostingDialogDriver();
 
     const DialogReport& report() const noexcept
     {
@@ -57,4 +67,4 @@ class DialogDriver
     std::vector<HWND> closedBoxes_;
 };
 
-} // namespace pellwick::standin
+} // namespace pellwick::testing

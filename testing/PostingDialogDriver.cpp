@@ -1,10 +1,10 @@
-#include "tools/standin-host/DialogDriver.h"
+#include "testing/PostingDialogDriver.h"
 
 #include "win/Error.h"
 
 #include <algorithm>
 
-namespace pellwick::standin
+namespace pellwick::testing
 {
 
 namespace
@@ -15,7 +15,7 @@ constexpr ULONGLONG kTimeoutMilliseconds = 30000;
 constexpr int kMessageBoxTextId = 0xFFFF;
 
 // The driver the thread timer runs; one at a time.
-DialogDriver* g_active = nullptr;
+PostingDialogDriver* g_active = nullptr;
 
 std::wstring classOf(HWND window)
 {
@@ -84,9 +84,22 @@ bool isMessageBox(HWND window)
 
 } // namespace
 
-DialogDriver::DialogDriver(DialogScript script) : script_(std::move(script)), start_(GetTickCount64())
+bool isPostingDialog(HWND window) noexcept
 {
-    timer_ = SetTimer(nullptr, 0, kTickMilliseconds, &DialogDriver::onTimer);
+    wchar_t name[64] = {};
+    return GetClassNameW(window, name, static_cast<int>(std::size(name))) > 0 &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name, -1, kPostingDialogClass, -1) == CSTR_EQUAL;
+}
+
+HWND copyButtonOf(HWND dialog) noexcept
+{
+    return FindWindowExW(dialog, nullptr, L"Button", L"Copy to Clipboard");
+}
+
+PostingDialogDriver::PostingDialogDriver(DialogScript script)
+    : script_(std::move(script)), start_(GetTickCount64())
+{
+    timer_ = SetTimer(nullptr, 0, kTickMilliseconds, &PostingDialogDriver::onTimer);
     if (timer_ == 0)
     {
         throwLastError();
@@ -94,13 +107,13 @@ DialogDriver::DialogDriver(DialogScript script) : script_(std::move(script)), st
     g_active = this;
 }
 
-DialogDriver::~DialogDriver()
+PostingDialogDriver::~PostingDialogDriver()
 {
     KillTimer(nullptr, timer_);
     g_active = nullptr;
 }
 
-void CALLBACK DialogDriver::onTimer(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+void CALLBACK PostingDialogDriver::onTimer(HWND, UINT, UINT_PTR timer, DWORD) noexcept
 {
     if (g_active == nullptr || g_active->timer_ != timer || g_active->busy_)
     {
@@ -122,7 +135,7 @@ void CALLBACK DialogDriver::onTimer(HWND, UINT, UINT_PTR timer, DWORD) noexcept
     g_active->busy_ = false;
 }
 
-void DialogDriver::fail(std::string text)
+void PostingDialogDriver::fail(std::string text)
 {
     if (report_.failure.empty())
     {
@@ -131,7 +144,7 @@ void DialogDriver::fail(std::string text)
     closing_ = true;
 }
 
-void DialogDriver::tick()
+void PostingDialogDriver::tick()
 {
     if (!closing_ && GetTickCount64() - start_ > kTimeoutMilliseconds)
     {
@@ -154,7 +167,7 @@ void DialogDriver::tick()
                 PostMessageW(window, WM_COMMAND, IDOK, 0);
             }
         }
-        else if (textOf(window) == L"Pellwick" && !childrenOf(window, L"Edit").empty())
+        else if (isPostingDialog(window))
         {
             dialog = window;
         }
@@ -173,18 +186,11 @@ void DialogDriver::tick()
     }
 }
 
-void DialogDriver::useDialog(HWND dialog)
+void PostingDialogDriver::useDialog(HWND dialog)
 {
     report_.dialogSeen = true;
     const std::vector<HWND> boxes = childrenOf(dialog, L"Edit");
-    HWND copy = nullptr;
-    for (HWND button : childrenOf(dialog, L"Button"))
-    {
-        if (textOf(button) == L"Copy to Clipboard")
-        {
-            copy = button;
-        }
-    }
+    const HWND copy = copyButtonOf(dialog);
     if (boxes.size() != 2 || copy == nullptr)
     {
         fail("The Pellwick dialog does not hold two edit boxes and a \"Copy to Clipboard\" button");
@@ -206,4 +212,4 @@ void DialogDriver::useDialog(HWND dialog)
     PostMessageW(copy, BM_CLICK, 0, 0);
 }
 
-} // namespace pellwick::standin
+} // namespace pellwick::testing

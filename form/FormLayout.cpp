@@ -13,30 +13,16 @@ namespace pellwick
 namespace
 {
 
-class ScreenDc
+// The screen's device context, for measuring text; throws when there is none.
+UniqueWindowDc screenDc()
 {
-  public:
-    ScreenDc() : dc_(GetDC(nullptr))
+    UniqueWindowDc dc = getWindowDc(nullptr);
+    if (!dc)
     {
-        if (dc_ == nullptr)
-        {
-            throw Error("Cannot reach the screen");
-        }
+        throw Error("Cannot reach the screen");
     }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    ~ScreenDc()
-    {
-        ReleaseDC(nullptr, dc_);
-    }
-    HDC get() const noexcept
-    {
-        return dc_;
-    }
-
-  private:
-    HDC dc_;
-};
+    return dc;
+}
 
 // The width of a label's caption as the label draws it, in `font`.
 int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
@@ -65,7 +51,7 @@ HFONT createFormFont(const char* name, int height)
 FormScale formScaleFor(const FormDefinition& definition)
 {
     FormScale scale{definition.fontHeight, 1, 1};
-    ScreenDc screen;
+    const UniqueWindowDc screen = screenDc();
     const int pixelsPerInch = GetDeviceCaps(screen.get(), LOGPIXELSY);
     if (pixelsPerInch <= 0 || pixelsPerInch == definition.pixelsPerInch)
     {
@@ -102,7 +88,7 @@ POINT placeInWorkArea(int left, int top, int width, int height) noexcept
 
 std::vector<int> controlWidths(const FormDefinition& definition, const FormScale& scale, HFONT font)
 {
-    ScreenDc screen;
+    const UniqueWindowDc screen = screenDc();
     std::vector<int> widths;
     widths.reserve(definition.controls.size());
     for (const ControlDefinition& control : definition.controls)

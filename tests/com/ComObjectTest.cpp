@@ -260,7 +260,7 @@ TEST(ComObject, TurnsAFailureIntoUnexpectedWithErrorInformation)
     ASSERT_EQ(object.As(&info), S_OK);
     ASSERT_EQ(object.As(&plugin), S_OK);
     const std::wstring progId = pellwick::progIdFor(L"HelloWorld");
-    EXPECT_EQ(progId, L"plugin_tests.HelloWorld"); // this program's file name
+    EXPECT_EQ(progId, L"com_tests.HelloWorld"); // this program's file name
 
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(info->GetName(nullptr), E_UNEXPECTED);

@@ -1,6 +1,7 @@
 // The COM object base through THelloWorld, and the class factory, linked in statically.
 #include "plugin/Main.h"
 
+#include "tests/support/RefCount.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "com/AdoptRef.h"
 #include "com/ComClassFactory.h"
@@ -19,17 +20,10 @@ namespace
 using Microsoft::WRL::ComPtr;
 using pellwick::ComServer;
 using pellwick::THelloWorld;
+using pellwick::tests::kSentinel;
+using pellwick::tests::refCount;
 using testsupport::ErrorInfo;
 using testsupport::takeErrorInfo;
-
-void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
-
-// The references `unknown` holds now (AddRef and Release cancel out).
-ULONG refCount(IUnknown* unknown)
-{
-    unknown->AddRef();
-    return unknown->Release();
-}
 
 ComPtr<IUnknown> newHelloWorld()
 {

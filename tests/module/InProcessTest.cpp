@@ -4,6 +4,7 @@
 
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
+#include "tests/support/RefCount.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
@@ -30,14 +31,9 @@ using Op = HostDouble::Op;
 using testsupport::ErrorInfo;
 using testsupport::takeErrorInfo;
 
-BSTR const kBstrSentinel = reinterpret_cast<BSTR>(0xdeadbeef);
-void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
-
-ULONG refCount(IUnknown* unknown)
-{
-    unknown->AddRef();
-    return unknown->Release();
-}
+using pellwick::tests::kSentinel;
+using pellwick::tests::refCount;
+BSTR const kBstrSentinel = static_cast<BSTR>(kSentinel);
 
 class InProcess : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 
 #include "posting/ShortDate.h"
 #include "testing/HostDouble.h"
+#include "tests/support/ThrownError.h"
 #include "win/Error.h"
 
 #include <gtest/gtest.h>
@@ -310,16 +311,10 @@ TEST_F(PostText, HostFailureForTheSecondProfileDiscardsThePost)
         host->addProfile(L"C", {.title = L"Third"});
         host->failOn(row.op, row.hr, L"Kelvadon failed at " + std::wstring(name.begin(), name.end()) + L".",
                      row.onCall);
-        try
-        {
-            const std::string post = BuildPostText("H", "F", {"A", "B", "C"}, host.Get());
-            ADD_FAILURE() << name << ": no error, post " << post;
-        }
-        catch (const Error& error)
-        {
-            EXPECT_EQ("Kelvadon failed at " + name, error.message()) << name;
-            EXPECT_EQ(row.hr, error.code()) << name;
-        }
+        SCOPED_TRACE(name);
+        const Error error = THROWN_ERROR(BuildPostText("H", "F", {"A", "B", "C"}, host.Get()));
+        EXPECT_EQ("Kelvadon failed at " + name, error.message()) << name;
+        EXPECT_EQ(row.hr, error.code()) << name;
         EXPECT_EQ(2u, host->callCount(Op::GetProfile)) << name << ": the build went on";
         expectBalanced(*host.Get(), name);
     }
@@ -328,29 +323,14 @@ TEST_F(PostText, HostFailureForTheSecondProfileDiscardsThePost)
 TEST_F(PostText, InvalidReleaseDateEndsTheBuild)
 {
     host_->addProfile(L"A", {.releaseDate = 1e7});
-    try
-    {
-        BuildPostText("", "", {"A"}, host_.Get());
-        ADD_FAILURE() << "no error";
-    }
-    catch (const Error& error)
-    {
-        EXPECT_EQ("Invalid date: 10000000 is not a day of the years 1 to 9999", error.message());
-    }
+    EXPECT_EQ("Invalid date: 10000000 is not a day of the years 1 to 9999",
+              THROWN_ERROR(BuildPostText("", "", {"A"}, host_.Get())).message());
     expectBalanced(*host_.Get());
 }
 
 TEST_F(PostText, WithoutAHostThereIsNoPost)
 {
-    try
-    {
-        BuildPostText("", "", {}, nullptr);
-        ADD_FAILURE() << "no error";
-    }
-    catch (const Error& error)
-    {
-        EXPECT_EQ(E_POINTER, error.code());
-    }
+    EXPECT_EQ(E_POINTER, THROWN_ERROR(BuildPostText("", "", {}, nullptr)).code());
 }
 
 TEST_F(PostText, GermanShortDate)
@@ -404,7 +384,7 @@ TEST_F(PostText, AFailedBuildLeavesNoMemoryBehind)
     for (int round = 0; round < 100; ++round)
     {
         pellwick::GlobalText post;
-        EXPECT_THROW(BuildPostText(post, "H", "F", ids, host_.Get()), Error);
+        THROWN_ERROR(BuildPostText(post, "H", "F", ids, host_.Get()));
         ASSERT_GE(post.capacity(), ids.size() * 400) << "round " << round << ": earlier blocks were kept";
     }
     expectBalanced(*host_.Get());

@@ -1,6 +1,7 @@
 // The host double itself: what the other suites rely on when they use it as Kelvadon.
 #include "testing/HostDouble.h"
 
+#include "tests/support/RefCount.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
@@ -14,6 +15,7 @@ using pellwick::UniqueVariant;
 using pellwick::testing::HostDouble;
 using pellwick::testing::MenuItemArgs;
 using pellwick::testing::ProfileData;
+using pellwick::tests::kSentinel;
 using Calls = std::vector<std::string>;
 
 namespace
@@ -84,7 +86,7 @@ TEST(HostDouble, FailsTheChosenCallWithErrorInformation)
 
     // No description: the thread's error information is cleared, so no stale text is read.
     host->failOn(HostDouble::Op::GetTitle, E_FAIL);
-    BSTR title = reinterpret_cast<BSTR>(0xdeadbeef);
+    BSTR title = static_cast<BSTR>(kSentinel);
     EXPECT_EQ(E_FAIL, record->GetTitle(&title));
     EXPECT_EQ(nullptr, title);
     EXPECT_EQ(L"(none)", takeErrorDescription());
@@ -161,7 +163,7 @@ TEST(HostDouble, MenuCallsAreLoggedAndReachTheHooks)
     host->onMenuItemByCaption([&](const auto&) { captionSeen = true; });
 
     EXPECT_EQ(S_OK, host->SetPluginLevel(300));
-    BSTR result = reinterpret_cast<BSTR>(0xdeadbeef);
+    BSTR result = static_cast<BSTR>(kSentinel);
     EXPECT_EQ(S_OK, host->AddMenuItem(0, 0, UniqueBstr::from(L"&Collection\\&Flagged").get(),
                                       UniqueBstr::from(L"Pellwick").get(), 1,
                                       UniqueBstr::from(L"Contribute...").get(), 117, 24576, -1, &result));
@@ -183,7 +185,7 @@ TEST(HostDouble, CountsReferencesExactly)
     ComPtr<IUnknown> unknown;
     EXPECT_EQ(S_OK, host->QueryInterface(IID_IUnknown, &unknown));
     EXPECT_EQ(2u, host->refCount());
-    void* other = reinterpret_cast<void*>(0xdeadbeef);
+    void* other = kSentinel;
     EXPECT_EQ(E_NOINTERFACE, host->QueryInterface(IID_IDispatch, &other));
     EXPECT_EQ(nullptr, other);
     unknown.Reset();

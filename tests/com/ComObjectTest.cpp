@@ -20,10 +20,10 @@ namespace
 using Microsoft::WRL::ComPtr;
 using pellwick::ComServer;
 using pellwick::THelloWorld;
+using pellwick::tests::ErrorInfo;
 using pellwick::tests::kSentinel;
 using pellwick::tests::refCount;
-using testsupport::ErrorInfo;
-using testsupport::takeErrorInfo;
+using pellwick::tests::takeErrorInfo;
 
 ComPtr<IUnknown> newHelloWorld()
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace moduletest
+namespace pellwick::tests
 {
 
 // What the driver saw while one call ran.
@@ -47,4 +47,4 @@ std::string clipboardText();
 // Puts `text` on the clipboard.
 void setClipboardText(const std::string& text);
 
-} // namespace moduletest
+} // namespace pellwick::tests

@@ -2,6 +2,7 @@
 #include "testing/HostDouble.h"
 
 #include "tests/support/RefCount.h"
+#include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
@@ -16,25 +17,8 @@ using pellwick::testing::HostDouble;
 using pellwick::testing::MenuItemArgs;
 using pellwick::testing::ProfileData;
 using pellwick::tests::kSentinel;
+using pellwick::tests::takeErrorInfo;
 using Calls = std::vector<std::string>;
-
-namespace
-{
-
-// Takes the calling thread's error information: its description, or "(none)".
-std::wstring takeErrorDescription()
-{
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-    {
-        return L"(none)";
-    }
-    UniqueBstr description;
-    info->GetDescription(description.put());
-    return std::wstring(description.view());
-}
-
-} // namespace
 
 TEST(HostDouble, GetProfileHandsOutRecordsAndReleasesTheOneItReplaces)
 {
@@ -78,7 +62,7 @@ TEST(HostDouble, FailsTheChosenCallWithErrorInformation)
     // GetAddressOf, not &: ComPtr's operator& releases what it holds.
     EXPECT_EQ(S_OK, host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
     EXPECT_EQ(E_ACCESSDENIED, host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
-    EXPECT_EQ(L"Database is locked.", takeErrorDescription());
+    EXPECT_EQ(L"Database is locked.", takeErrorInfo().description);
     EXPECT_NE(nullptr, record.Get()) << "a failing GetProfile leaves the record passed in alone";
     EXPECT_EQ(S_OK, host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
     EXPECT_EQ(1, host->liveProfiles());
@@ -89,14 +73,14 @@ TEST(HostDouble, FailsTheChosenCallWithErrorInformation)
     BSTR title = static_cast<BSTR>(kSentinel);
     EXPECT_EQ(E_FAIL, record->GetTitle(&title));
     EXPECT_EQ(nullptr, title);
-    EXPECT_EQ(L"(none)", takeErrorDescription());
+    EXPECT_EQ(L"(none)", takeErrorInfo().description);
 
     // A host that sets none leaves whatever the thread held.
     host->failOn(HostDouble::Op::GetTitle, E_FAIL, L"Left before");
     EXPECT_EQ(E_FAIL, record->GetTitle(&title));
     host->failOnWithoutErrorInfo(HostDouble::Op::GetTitle, E_ACCESSDENIED);
     EXPECT_EQ(E_ACCESSDENIED, record->GetTitle(&title));
-    EXPECT_EQ(L"Left before", takeErrorDescription());
+    EXPECT_EQ(L"Left before", takeErrorInfo().description);
 
     host->clearFailures();
     UniqueBstr again;

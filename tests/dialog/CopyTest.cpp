@@ -15,6 +15,7 @@
 
 using namespace pellwick;
 using namespace pellwick::testing;
+using namespace pellwick::tests;
 using Microsoft::WRL::ComPtr;
 
 namespace

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace pellwick::testing
+namespace pellwick::tests
 {
 
 void deleteSettings()
@@ -273,7 +273,7 @@ void MessageBoxWatcher::setPaused(bool paused) noexcept
 int showModalDriven(TfrmMain& form, const std::function<void()>& steps)
 {
     HWND window = form.handle();
-    testsupport::ScopedThread driver([&] {
+    pellwick::tests::ScopedThread driver([&] {
         if (!waitUntil([window] { return IsWindowVisible(window) != FALSE; }))
         {
             ADD_FAILURE() << "the dialog was not shown";
@@ -491,4 +491,4 @@ std::optional<std::string> environmentVariable(const char* name)
     }
 }
 
-} // namespace pellwick::testing
+} // namespace pellwick::tests

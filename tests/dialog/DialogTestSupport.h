@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace pellwick::testing
+namespace pellwick::tests
 {
 
 // --- Registry -------------------------------------------------------------------------------
@@ -99,9 +99,9 @@ class MessageBoxWatcher
     DWORD threadId_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
-    mutable testsupport::SlimLock mutex_;
+    mutable pellwick::tests::SlimLock mutex_;
     std::vector<MessageBoxSeen> boxes_;
-    testsupport::ScopedThread thread_;
+    pellwick::tests::ScopedThread thread_;
 };
 
 // A visible message box of `threadId`, or null.
@@ -144,4 +144,4 @@ std::string helperPath(const std::string& program);
 // when it is not set.
 std::optional<std::string> environmentVariable(const char* name);
 
-} // namespace pellwick::testing
+} // namespace pellwick::tests

@@ -19,7 +19,7 @@
 #include <cstring>
 
 using namespace pellwick;
-using namespace pellwick::testing;
+using namespace pellwick::tests;
 
 namespace
 {

@@ -12,6 +12,7 @@
 
 using namespace pellwick;
 using namespace pellwick::testing;
+using namespace pellwick::tests;
 using Microsoft::WRL::ComPtr;
 
 namespace
@@ -58,7 +59,7 @@ TEST_F(Modal, OtherWindowsOfTheThreadDisabledExactlyWhileShown)
         // A thread's windows live as long as the thread.
         std::atomic<HWND> otherThreadWindow{nullptr};
         std::atomic<bool> done{false};
-        testsupport::ScopedThread otherThread([&] {
+        pellwick::tests::ScopedThread otherThread([&] {
             otherThreadWindow = createTopLevelWindow("other thread", true, true);
             waitUntil([&] { return done.load(); }, 60000);
             DestroyWindow(otherThreadWindow);
@@ -248,7 +249,7 @@ TEST_F(Modal, ActivationComesBackAfterAnErrorBox)
 {
     std::atomic<HWND> otherThreadWindow{nullptr};
     std::atomic<bool> done{false};
-    testsupport::ScopedThread otherThread([&] {
+    pellwick::tests::ScopedThread otherThread([&] {
         otherThreadWindow = createTopLevelWindow("other thread", true, true);
         MSG message;
         while (!done)

@@ -11,7 +11,7 @@
 #include <string>
 
 using namespace pellwick;
-using namespace pellwick::testing;
+using namespace pellwick::tests;
 
 namespace
 {
@@ -170,7 +170,7 @@ TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
     const std::string longText(3000, 'x');
     writeSettingsValue(kHeaderValue, REG_SZ, sz(shortText));
     std::atomic<bool> stop{false};
-    testsupport::ScopedThread writer([&] {
+    pellwick::tests::ScopedThread writer([&] {
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         {

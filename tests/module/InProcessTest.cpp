@@ -4,6 +4,7 @@
 
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
+#include "tests/support/RefCount.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
@@ -21,30 +22,25 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using moduletest::LoadedModule;
-using moduletest::UiDriver;
 using pellwick::UniqueBstr;
 using pellwick::UniqueVariant;
 using pellwick::testing::HostDouble;
+using pellwick::tests::LoadedModule;
+using pellwick::tests::UiDriver;
 using Op = HostDouble::Op;
-using testsupport::ErrorInfo;
-using testsupport::takeErrorInfo;
+using pellwick::tests::ErrorInfo;
+using pellwick::tests::takeErrorInfo;
 
-BSTR const kBstrSentinel = reinterpret_cast<BSTR>(0xdeadbeef);
-void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
-
-ULONG refCount(IUnknown* unknown)
-{
-    unknown->AddRef();
-    return unknown->Release();
-}
+using pellwick::tests::kSentinel;
+using pellwick::tests::refCount;
+BSTR const kBstrSentinel = static_cast<BSTR>(kSentinel);
 
 class InProcess : public ::testing::Test
 {
   protected:
     static void SetUpTestSuite()
     {
-        module_ = std::make_unique<LoadedModule>(moduletest::dllPath());
+        module_ = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
     }
     static void TearDownTestSuite()
     {
@@ -54,7 +50,7 @@ class InProcess : public ::testing::Test
     void SetUp() override
     {
         ASSERT_NE(module_->handle, nullptr);
-        ASSERT_EQ(module_->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory_)), S_OK);
+        ASSERT_EQ(module_->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory_)), S_OK);
         ASSERT_EQ(factory_->CreateInstance(nullptr, IID_PPV_ARGS(&plugin_)), S_OK);
         host_ = HostDouble::create();
         // Profiles for the IDs the rows flag; their blocks show the order on the clipboard.
@@ -225,7 +221,7 @@ TEST_F(InProcess, AnEmptyListShowsTheMessageBoxOnly)
     UiDriver ui;
     EXPECT_EQ(menuEvent(&itemOne), S_OK);
     EXPECT_EQ(host_->calls(), std::vector<std::string>{"GetFlaggedProfileIds"});
-    const moduletest::UiSeen& seen = ui.seen();
+    const pellwick::tests::UiSeen& seen = ui.seen();
     EXPECT_EQ(seen.errorBoxes, 1);
     EXPECT_EQ(seen.errorBoxText, "There are no flagged profiles.");
     EXPECT_EQ(seen.errorBoxButtons, 1);
@@ -392,7 +388,7 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
         host_->setFlagged(list.get());
         host_->clearCalls();
         host_->resetCallCounts();
-        moduletest::setClipboardText("before");
+        pellwick::tests::setClipboardText("before");
         UiDriver ui;
         EXPECT_EQ(menuEvent(&itemOne), row.expected);
         EXPECT_EQ(ui.seen().errorBoxes, 0);
@@ -404,11 +400,11 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
         EXPECT_EQ(FindWindowA(nullptr, "Pellwick"), nullptr) << "the dialog is destroyed";
         if (row.posted != nullptr)
         {
-            EXPECT_EQ(postedIds(moduletest::clipboardText()), row.posted);
+            EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), row.posted);
         }
         else
         {
-            EXPECT_EQ(moduletest::clipboardText(), "before");
+            EXPECT_EQ(pellwick::tests::clipboardText(), "before");
             EXPECT_EQ(takeErrorInfo().description, row.error);
             EXPECT_EQ(host_->callCount(Op::GetProfile), 0u);
         }
@@ -541,7 +537,7 @@ TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
         row.list(list.get());
         host_->setFlagged(list.get());
         host_->clearFailures();
-        moduletest::setClipboardText("before");
+        pellwick::tests::setClipboardText("before");
         {
             UiDriver ui;
             row.before();
@@ -559,7 +555,7 @@ TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
             EXPECT_EQ(ui.seen().dialogs, 0);
             EXPECT_EQ(ui.seen().errorBoxes, 0);
             EXPECT_EQ(FindWindowA("Pellwick.TfrmMain", nullptr), nullptr);
-            EXPECT_EQ(moduletest::clipboardText(), "before");
+            EXPECT_EQ(pellwick::tests::clipboardText(), "before");
         }
 
         // The plug-in is none the worse for it.
@@ -568,7 +564,7 @@ TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
         UiDriver ui;
         EXPECT_EQ(menuEvent(&itemOne), S_OK);
         EXPECT_EQ(ui.seen().dialogs, 1);
-        EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1");
+        EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
     }
 }
 
@@ -577,48 +573,48 @@ TEST_F(InProcess, TheCommandStillRunsAfterUnload)
     load();
     host_->setFlaggedIds({L"ID1"});
     EXPECT_EQ(plugin_->Unload(), S_OK);
-    moduletest::setClipboardText("before");
+    pellwick::tests::setClipboardText("before");
     UiDriver ui;
     EXPECT_EQ(menuEvent(&itemOne), S_OK);
     EXPECT_EQ(ui.seen().dialogs, 1);
-    EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1");
+    EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
 }
 
 TEST_F(InProcess, ClosingTheDialogPostsNothing)
 {
     load();
     host_->setFlaggedIds({L"ID1"});
-    moduletest::setClipboardText("before");
+    pellwick::tests::setClipboardText("before");
     UiDriver ui(/*copy=*/false);
     EXPECT_EQ(menuEvent(&itemOne), S_OK);
     EXPECT_EQ(ui.seen().dialogs, 1);
-    EXPECT_EQ(moduletest::clipboardText(), "before");
+    EXPECT_EQ(pellwick::tests::clipboardText(), "before");
     EXPECT_EQ(host_->callCount(Op::GetProfile), 0u);
 }
 
 TEST(InProcessModule, HandsOutOnlyItsOwnClass)
 {
-    LoadedModule module(moduletest::dllPath());
+    LoadedModule module(pellwick::tests::dllPath());
     ASSERT_NE(module.handle, nullptr);
     void* result = kSentinel;
     EXPECT_EQ(module.getClassObject(IID_IUnknown, IID_IClassFactory, &result), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(result, nullptr);
     result = kSentinel;
-    EXPECT_EQ(module.getClassObject(moduletest::kClsid, IID_IDispatch, &result), E_NOINTERFACE);
+    EXPECT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_IDispatch, &result), E_NOINTERFACE);
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(module.getClassObject(moduletest::kClsid, IID_IClassFactory, nullptr), E_POINTER);
+    EXPECT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_IClassFactory, nullptr), E_POINTER);
     ComPtr<IUnknown> unknown;
-    EXPECT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&unknown)), S_OK);
+    EXPECT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&unknown)), S_OK);
 }
 
 TEST(InProcessModule, CanUnloadOnlyWithoutObjectsFactoryReferencesOrLocks)
 {
-    LoadedModule module(moduletest::dllPath());
+    LoadedModule module(pellwick::tests::dllPath());
     ASSERT_NE(module.handle, nullptr);
     EXPECT_EQ(module.canUnloadNow(), S_OK);
 
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
     EXPECT_EQ(refCount(factory.Get()), 2u) << "the module's reference and ours";
     EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "the factory reference handed out";
 
@@ -635,14 +631,14 @@ TEST(InProcessModule, CanUnloadOnlyWithoutObjectsFactoryReferencesOrLocks)
     second.Reset();
     EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "a lock";
 
-    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
     EXPECT_EQ(module.canUnloadNow(), S_FALSE);
     factory.Reset();
     EXPECT_EQ(module.canUnloadNow(), S_OK);
 
     // Aggregation is offered for IUnknown only.
-    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
     void* result = kSentinel;
     EXPECT_EQ(factory->CreateInstance(factory.Get(), __uuidof(IKelvadonPlugin), &result),
               CLASS_E_NOAGGREGATION);
@@ -669,11 +665,11 @@ void CALLBACK button1ThenCopy(HWND, UINT, UINT_PTR, DWORD)
 
 TEST(InProcessModule, LoadFinishesWhenTheHostDropsThePlugInInsideItsOwnCall)
 {
-    const LoadedModule module(moduletest::dllPath());
+    const LoadedModule module(pellwick::tests::dllPath());
     ASSERT_NE(module.handle, nullptr);
     const ComPtr<HostDouble> host = HostDouble::create();
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
     IKelvadonPlugin* plugin = nullptr;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
     factory.Reset();
@@ -696,7 +692,7 @@ TEST(InProcessModule, LoadFinishesWhenTheHostDropsThePlugInInsideItsOwnCall)
 
 TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgainAfterwards)
 {
-    auto module = std::make_unique<LoadedModule>(moduletest::dllPath());
+    auto module = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
     ASSERT_NE(module->handle, nullptr);
     const ComPtr<HostDouble> host = HostDouble::create();
     host->addProfile(L"ID1", {.title = L"Title ID1"});
@@ -704,7 +700,7 @@ TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgai
     const auto newPlugin = [&]() {
         ComPtr<IClassFactory> factory;
         ComPtr<IKelvadonPlugin> plugin;
-        EXPECT_EQ(module->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+        EXPECT_EQ(module->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
         if (factory)
         {
             EXPECT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
@@ -726,32 +722,32 @@ TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgai
         std::exchange(plugin, nullptr)->Release();
         canUnloadInside = module->canUnloadNow();
     });
-    moduletest::setClipboardText("before");
+    pellwick::tests::setClipboardText("before");
     dialogClicks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, &button1ThenCopy);
     EXPECT_EQ(running->HandleEvent(100, one), S_OK);
     KillTimer(nullptr, timer);
     EXPECT_EQ(plugin, nullptr) << "released inside the modal loop";
     EXPECT_EQ(canUnloadInside, S_FALSE) << "the dialog and its command hold the module";
-    EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1") << "the command ran to its end";
+    EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1") << "the command ran to its end";
     EXPECT_EQ(host->refCount(), 1u) << "the object died after the command and released the host";
     EXPECT_EQ(module->canUnloadNow(), S_OK);
 
     module.reset();
-    EXPECT_EQ(GetModuleHandleW(moduletest::dllPath().c_str()), nullptr) << "unloaded";
-    module = std::make_unique<LoadedModule>(moduletest::dllPath());
+    EXPECT_EQ(GetModuleHandleW(pellwick::tests::dllPath().c_str()), nullptr) << "unloaded";
+    module = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
     ASSERT_NE(module->handle, nullptr);
     ComPtr<IKelvadonPlugin> again = newPlugin();
     ASSERT_TRUE(again);
     host->onMenuItemByCaption(nullptr);
     ASSERT_EQ(again->Load(host.Get()), S_OK);
-    moduletest::setClipboardText("before");
+    pellwick::tests::setClipboardText("before");
     {
         UiDriver ui;
         EXPECT_EQ(again->HandleEvent(100, one), S_OK);
         EXPECT_EQ(ui.seen().dialogs, 1);
     }
-    EXPECT_EQ(postedIds(moduletest::clipboardText()), "ID1");
+    EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
     again.Reset();
     EXPECT_EQ(module->canUnloadNow(), S_OK);
     EXPECT_EQ(host->refCount(), 1u);

@@ -23,13 +23,13 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using moduletest::LoadedModule;
 using pellwick::testing::HostDouble;
-using testsupport::FailAt;
-using testsupport::fromCall;
-using testsupport::Import;
-using testsupport::onCall;
-using testsupport::ScopedFailingImports;
+using pellwick::tests::FailAt;
+using pellwick::tests::fromCall;
+using pellwick::tests::Import;
+using pellwick::tests::LoadedModule;
+using pellwick::tests::onCall;
+using pellwick::tests::ScopedFailingImports;
 
 constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\Plugins\\Pellwick";
 constexpr char kDialogClass[] = "Pellwick.TfrmMain";
@@ -256,7 +256,7 @@ class InjectedFailure : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        module_ = std::make_unique<LoadedModule>(moduletest::dllPath());
+        module_ = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
     }
     static void TearDownTestSuite()
     {
@@ -267,7 +267,7 @@ class InjectedFailure : public ::testing::Test
     {
         ASSERT_NE(module_->handle, nullptr);
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(module_->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+        ASSERT_EQ(module_->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin_)), S_OK);
         host_ = HostDouble::create();
         host_->addProfile(L"ID1", {.title = L"Title ID1"});
@@ -278,7 +278,7 @@ class InjectedFailure : public ::testing::Test
         Driver driver({});
         ASSERT_EQ(menuEvent(), S_OK);
         ASSERT_TRUE(driver.boxes.empty());
-        post_ = moduletest::clipboardText();
+        post_ = pellwick::tests::clipboardText();
         ASSERT_NE(post_.find("Title ID1"), std::string::npos) << post_;
         ASSERT_EQ(post_.find(kStoredHeader), 0u) << post_;
         ASSERT_EQ(post_.rfind(kStoredFooter), post_.size() - std::string(kStoredFooter).size()) << post_;
@@ -305,7 +305,7 @@ class InjectedFailure : public ::testing::Test
     {
         storeSetting("Header", kStoredHeader);
         storeSetting("Footer", kStoredFooter);
-        moduletest::setClipboardText(kBefore);
+        pellwick::tests::setClipboardText(kBefore);
     }
 
     HRESULT menuEvent()
@@ -325,7 +325,7 @@ class InjectedFailure : public ::testing::Test
         Driver driver({});
         EXPECT_EQ(menuEvent(), S_OK);
         EXPECT_TRUE(driver.boxes.empty());
-        EXPECT_EQ(moduletest::clipboardText(), post_);
+        EXPECT_EQ(pellwick::tests::clipboardText(), post_);
         EXPECT_FALSE(dialogClassRegistered(dll()));
     }
 
@@ -494,7 +494,7 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(std::string(row.name) + " (" + testsupport::describe(row.imports, row.when) + ")");
+        SCOPED_TRACE(std::string(row.name) + " (" + pellwick::tests::describe(row.imports, row.when) + ")");
         resetState();
         std::optional<ScopedFailingImports> failing;
         const auto fail = [&] { failing.emplace(dll(), row.imports, row.when, row.error); };
@@ -536,7 +536,7 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
         EXPECT_EQ(dialogs > 0, row.dialogs > 0);
         EXPECT_EQ(headerShown, row.headerShown);
         EXPECT_EQ(footerShown, row.footerShown);
-        const std::string clipboard = moduletest::clipboardText();
+        const std::string clipboard = pellwick::tests::clipboardText();
         if (row.clipboard == "post")
         {
             EXPECT_EQ(clipboard, withHeaderAndFooter(post_, row.headerShown, row.footerShown));
@@ -549,7 +549,7 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
         EXPECT_EQ(storedSetting("Footer"), row.storedFooter);
         if (FAILED(row.result))
         {
-            EXPECT_EQ(testsupport::takeErrorInfo().description, row.description);
+            EXPECT_EQ(pellwick::tests::takeErrorInfo().description, row.description);
         }
         expectNothingLeftAndAWorkingCommand();
     }
@@ -559,10 +559,10 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
 // written in, so that the Unicode text derived from it is right whatever keyboard is active.
 TEST_F(InjectedFailure, TheLocaleOfThePostIsTheSystemDefault)
 {
-    moduletest::setClipboardText(kBefore);
+    pellwick::tests::setClipboardText(kBefore);
     Driver driver({});
     ASSERT_EQ(menuEvent(), S_OK);
-    EXPECT_EQ(moduletest::clipboardText(), post_);
+    EXPECT_EQ(pellwick::tests::clipboardText(), post_);
     EXPECT_EQ(clipboardLocale(), GetSystemDefaultLCID());
 }
 
@@ -570,10 +570,10 @@ TEST_F(InjectedFailure, TheLocaleOfThePostIsTheSystemDefault)
 // each ends in a working dialog or a clean failure, never in a crash or a silent loss.
 TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
 {
-    const std::vector<Import> allocations = testsupport::allocationImports();
+    const std::vector<Import> allocations = pellwick::tests::allocationImports();
     unsigned total = 0;
     {
-        ScopedFailingImports counting(dll(), allocations, testsupport::kNever);
+        ScopedFailingImports counting(dll(), allocations, pellwick::tests::kNever);
         Driver driver({});
         ASSERT_EQ(menuEvent(), S_OK);
         total = counting.calls();
@@ -581,7 +581,7 @@ TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
     ASSERT_GT(total, 10u);
     for (unsigned n = 1; n <= total; ++n)
     {
-        SCOPED_TRACE(testsupport::describe(allocations, onCall(n)) + " of " + std::to_string(total));
+        SCOPED_TRACE(pellwick::tests::describe(allocations, onCall(n)) + " of " + std::to_string(total));
         resetState();
         HRESULT result;
         std::vector<std::string> boxes = {};
@@ -596,10 +596,10 @@ TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
             dialogs = driver.dialogs;
             failures = failing.failures();
         }
-        const std::string clipboard = moduletest::clipboardText();
+        const std::string clipboard = pellwick::tests::clipboardText();
         if (result == E_UNEXPECTED)
         {
-            EXPECT_EQ(testsupport::takeErrorInfo().description, L"Out of memory");
+            EXPECT_EQ(pellwick::tests::takeErrorInfo().description, L"Out of memory");
             EXPECT_EQ(clipboard, kBefore);
         }
         else
@@ -643,7 +643,7 @@ TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
     HRESULT result;
     {
         Driver::Script script;
-        script.atClick = [&] { failing.emplace(dll(), testsupport::allocationImports(), fromCall(1)); };
+        script.atClick = [&] { failing.emplace(dll(), pellwick::tests::allocationImports(), fromCall(1)); };
         Driver driver(std::move(script));
         result = menuEvent();
         boxes = driver.boxes;
@@ -658,7 +658,7 @@ TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
     {
         EXPECT_EQ(box, kOutOfMemory);
     }
-    EXPECT_EQ(moduletest::clipboardText(), kBefore);
+    EXPECT_EQ(pellwick::tests::clipboardText(), kBefore);
     EXPECT_EQ(storedSetting("Header"), kStoredHeader);
     EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
     expectNothingLeftAndAWorkingCommand();
@@ -695,7 +695,7 @@ TEST_F(InjectedFailure, AHugePostThatFindsNoMemoryEndsInTheMessageAndTheNextPost
     failing.reset();
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(boxes, std::vector<std::string>{kOutOfMemory});
-    EXPECT_EQ(moduletest::clipboardText(), kBefore);
+    EXPECT_EQ(pellwick::tests::clipboardText(), kBefore);
     host_->setFlaggedIds({L"ID1"});
     for (const std::wstring& id : ids)
     {
@@ -709,7 +709,7 @@ TEST_F(InjectedFailure, AHugePostThatFindsNoMemoryEndsInTheMessageAndTheNextPost
 // around the class's registration.
 TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
 {
-    auto module = std::make_unique<LoadedModule>(moduletest::dllPath());
+    auto module = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
     ASSERT_NE(module->handle, nullptr);
     const HMODULE handle = module->handle;
     {
@@ -717,7 +717,7 @@ TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
         host->addProfile(L"ID1", {.title = L"Title ID1"});
         host->setFlaggedIds({L"ID1"});
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(module->getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+        ASSERT_EQ(module->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
         ComPtr<IKelvadonPlugin> plugin;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
         factory.Reset();
@@ -730,7 +730,8 @@ TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
             SCOPED_TRACE(n);
             Driver driver({});
             {
-                const ScopedFailingImports allocations(handle, testsupport::allocationImports(), onCall(n));
+                const ScopedFailingImports allocations(handle, pellwick::tests::allocationImports(),
+                                                       onCall(n));
                 const HRESULT result = plugin->HandleEvent(100, one);
                 EXPECT_TRUE(result == S_OK || result == E_UNEXPECTED) << std::hex << result;
             }
@@ -740,7 +741,7 @@ TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
         EXPECT_EQ(module->canUnloadNow(), S_OK);
     }
     module.reset();
-    EXPECT_EQ(GetModuleHandleW(moduletest::dllPath().c_str()), nullptr) << "unloaded";
+    EXPECT_EQ(GetModuleHandleW(pellwick::tests::dllPath().c_str()), nullptr) << "unloaded";
     EXPECT_FALSE(dialogClassRegistered(handle));
 }
 

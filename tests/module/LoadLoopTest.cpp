@@ -17,8 +17,8 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using moduletest::LoadedModule;
 using pellwick::testing::HostDouble;
+using pellwick::tests::LoadedModule;
 
 constexpr int kLoads = 2000;
 // Every load makes, loads, unloads and releases an object; every tenth posts through the dialog
@@ -156,10 +156,10 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     for (int load = 1; load <= kLoads; ++load)
     {
         {
-            LoadedModule module(moduletest::dllPath());
+            LoadedModule module(pellwick::tests::dllPath());
             ASSERT_NE(module.handle, nullptr) << "load " << load;
             ComPtr<IClassFactory> factory;
-            ASSERT_EQ(module.getClassObject(moduletest::kClsid, IID_PPV_ARGS(&factory)), S_OK)
+            ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK)
                 << "load " << load;
             ComPtr<IKelvadonPlugin> plugin;
             ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK) << "load " << load;
@@ -167,14 +167,14 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
             ASSERT_EQ(plugin->Load(host.Get()), S_OK) << "load " << load;
             if (load == 1 || load % kPostEvery == 0 || load == kLoads)
             {
-                moduletest::setClipboardText("before");
+                pellwick::tests::setClipboardText("before");
                 const UINT_PTR bound = SetTimer(nullptr, 0, 10000, &closeTheDialog);
                 const HRESULT posted = plugin->HandleEvent(100, one);
                 KillTimer(nullptr, bound);
                 ASSERT_EQ(posted, S_OK) << "load " << load;
                 ASSERT_FALSE(dialogTimedOut) << "load " << load << ": the dialog did not close by its copy";
                 ++posts;
-                const std::string post = moduletest::clipboardText();
+                const std::string post = pellwick::tests::clipboardText();
                 if (load == 1)
                 {
                     firstPost = post;
@@ -189,7 +189,8 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
             plugin.Reset();
             ASSERT_EQ(module.canUnloadNow(), S_OK) << "load " << load;
         }
-        ASSERT_EQ(GetModuleHandleW(moduletest::dllPath().c_str()), nullptr) << "load " << load << " stayed";
+        ASSERT_EQ(GetModuleHandleW(pellwick::tests::dllPath().c_str()), nullptr)
+            << "load " << load << " stayed";
         if (load == kWarmUpLoads)
         {
             warm = processResources();
@@ -208,7 +209,7 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     EXPECT_EQ(posts, kLoads / kPostEvery + 1);
     EXPECT_EQ(wrongPosts, 0) << "first at load " << firstWrongLoad;
     EXPECT_EQ(firstPost, kExpectedPost);
-    EXPECT_EQ(moduletest::clipboardText(), kExpectedPost) << "the last load's post";
+    EXPECT_EQ(pellwick::tests::clipboardText(), kExpectedPost) << "the last load's post";
     EXPECT_EQ(after.tlsIndexes, warm.tlsIndexes);
     // One handle a load stays: the semaphore of libgcc's frame registry (the DWARF unwinder's
     // list of modules), made when the module's exception tables are registered at load and out

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace moduletest
+namespace pellwick::tests
 {
 
 // {1FFB8E4F-A941-4008-826D-A6932019D9E6}
@@ -70,4 +70,4 @@ struct LoadedModule
     LoadedModule& operator=(const LoadedModule&) = delete;
 };
 
-} // namespace moduletest
+} // namespace pellwick::tests

@@ -227,12 +227,12 @@ TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
     // The module reads the short date format of the thread that loads it: German here.
     const LCID locale = GetThreadLocale();
     ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT)));
-    moduletest::LoadedModule module(moduletest::dllPath());
+    pellwick::tests::LoadedModule module(pellwick::tests::dllPath());
     SetThreadLocale(locale);
     ASSERT_NE(module.handle, nullptr);
     IClassFactory* factory = nullptr;
     ASSERT_EQ(
-        module.getClassObject(moduletest::kClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        module.getClassObject(pellwick::tests::kClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
         S_OK);
     void* unknown = nullptr;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, &unknown), S_OK);
@@ -280,9 +280,9 @@ TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
     VARIANT data;
     data.vt = VT_BSTR;
     data.bstrVal = SysAllocString(L"1");
-    moduletest::setClipboardText("before");
+    pellwick::tests::setClipboardText("before");
     {
-        moduletest::UiDriver ui;
+        pellwick::tests::UiDriver ui;
         ASSERT_EQ(slot<EventFn>(plugin, 5)(plugin, 100, data), S_OK);
         EXPECT_EQ(ui.seen().dialogs, 1);
     }
@@ -309,7 +309,8 @@ TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
                               "[DIVLEFT MARGIN=\"10px\"]Widescreen 2.35:1[/DIVLEFT][BR][BR]"
                               "[DIVLEFT MARGIN=\"10px\"][IMG SRC=\"/images/DVDLogo.png\"/]"
                               "[IMG SRC=\"/images/BluRayLogo.png\"/][/DIVLEFT][BR][/DIV]\r";
-    EXPECT_NE(moduletest::clipboardText().find(block), std::string::npos) << moduletest::clipboardText();
+    EXPECT_NE(pellwick::tests::clipboardText().find(block), std::string::npos)
+        << pellwick::tests::clipboardText();
     EXPECT_EQ(profile.references, 0) << "the record is released after the build";
     calls.clear();
 

@@ -20,9 +20,9 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using moduletest::kCategoryText;
-using moduletest::kClsidText;
 using pellwick::UniqueHkey;
+using pellwick::tests::kCategoryText;
+using pellwick::tests::kClsidText;
 
 const std::wstring kClassKey = std::wstring(L"CLSID\\") + kClsidText;
 const std::wstring kCategoryKey = std::wstring(L"Component Categories\\") + kCategoryText;
@@ -123,7 +123,7 @@ std::wstring tempFolder(const std::wstring& name)
 // Leaves no trace of this suite for the next one: the class, its ProgIDs and the category.
 void removeEverything()
 {
-    regsvr32(L"/u /s", moduletest::dllPath());
+    regsvr32(L"/u /s", pellwick::tests::dllPath());
     for (const wchar_t* key : {L"Quillwort.HelloWorld\\Clsid", L"Quillwort.HelloWorld"})
     {
         RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
@@ -148,7 +148,7 @@ class Registration : public ::testing::Test
 
 TEST_F(Registration, RegisteringTwiceWritesTheSameKeysAndValues)
 {
-    const std::wstring path = moduletest::dllPath();
+    const std::wstring path = pellwick::tests::dllPath();
     ASSERT_EQ(path.find(L' '), std::wstring::npos) << "this row wants the build path without blanks";
     for (int pass = 1; pass <= 2; ++pass)
     {
@@ -177,9 +177,10 @@ TEST_F(Registration, RegisteringTwiceWritesTheSameKeysAndValues)
 
 TEST_F(Registration, AnotherProcessCreatesTheObjectByClassId)
 {
-    ASSERT_EQ(regsvr32(L"/s", moduletest::dllPath()), 0u);
+    ASSERT_EQ(regsvr32(L"/s", pellwick::tests::dllPath()), 0u);
     ComPtr<IKelvadonPluginInfo> info;
-    ASSERT_EQ(CoCreateInstance(moduletest::kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&info)), S_OK);
+    ASSERT_EQ(CoCreateInstance(pellwick::tests::kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&info)),
+              S_OK);
     pellwick::UniqueBstr name;
     EXPECT_EQ(info->GetName(name.put()), S_OK);
     EXPECT_EQ(name.view(), L"Pellwick");
@@ -188,7 +189,7 @@ TEST_F(Registration, AnotherProcessCreatesTheObjectByClassId)
 
     CLSID fromProgId{};
     EXPECT_EQ(CLSIDFromProgID(L"Pellwick.HelloWorld", &fromProgId), S_OK);
-    EXPECT_EQ(fromProgId, moduletest::kClsid);
+    EXPECT_EQ(fromProgId, pellwick::tests::kClsid);
     plugin.Reset();
     info.Reset();
     CoFreeUnusedLibraries();
@@ -196,8 +197,8 @@ TEST_F(Registration, AnotherProcessCreatesTheObjectByClassId)
 
 TEST_F(Registration, UnregisteringRemovesTheClassAndKeepsTheCategory)
 {
-    ASSERT_EQ(regsvr32(L"/s", moduletest::dllPath()), 0u);
-    ASSERT_EQ(regsvr32(L"/u /s", moduletest::dllPath()), 0u);
+    ASSERT_EQ(regsvr32(L"/s", pellwick::tests::dllPath()), 0u);
+    ASSERT_EQ(regsvr32(L"/u /s", pellwick::tests::dllPath()), 0u);
     EXPECT_FALSE(keyExists(kClassKey + L"\\Implemented Categories"));
     EXPECT_FALSE(keyExists(kClassKey));
     EXPECT_FALSE(keyExists(L"Pellwick.HelloWorld"));
@@ -221,7 +222,7 @@ TEST_F(Registration, ACopyRegistersItsOwnNameAndPath)
     {
         SCOPED_TRACE(row.name);
         const std::wstring path = row.folder + L"\\" + row.file;
-        ASSERT_TRUE(CopyFileW(moduletest::dllPath().c_str(), path.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(pellwick::tests::dllPath().c_str(), path.c_str(), FALSE));
         std::wstring expectedPath = path;
         if (path.find(L' ') != std::wstring::npos)
         {
@@ -231,7 +232,7 @@ TEST_F(Registration, ACopyRegistersItsOwnNameAndPath)
             ASSERT_EQ(expectedPath.find(L' '), std::wstring::npos);
         }
         {
-            moduletest::LoadedModule copy(path);
+            pellwick::tests::LoadedModule copy(path);
             ASSERT_NE(copy.handle, nullptr);
             EXPECT_EQ(copy.registerServer(), S_OK);
             EXPECT_EQ(values(kClassKey + L"\\InprocServer32"), defaultValue(expectedPath));
@@ -318,7 +319,7 @@ TEST_F(Registration, ARefusedWriteStopsTheStandardStepWithTheSystemsReason)
         {
             const WriteDeniedKey denied(row.denied);
             ASSERT_TRUE(denied.created());
-            moduletest::LoadedModule module(moduletest::dllPath());
+            pellwick::tests::LoadedModule module(pellwick::tests::dllPath());
             ASSERT_NE(module.handle, nullptr);
             const HRESULT result = module.registerServer();
             EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) << std::hex << result;
@@ -347,7 +348,7 @@ TEST_F(Registration, AFailingCategoryStepEndsUnregistrationWithItsResult)
                               stray.put(), nullptr),
               ERROR_SUCCESS);
     stray.reset();
-    moduletest::LoadedModule module(moduletest::dllPath());
+    pellwick::tests::LoadedModule module(pellwick::tests::dllPath());
     ASSERT_NE(module.handle, nullptr);
     const HRESULT result = module.unregisterServer();
     EXPECT_TRUE(FAILED(result)) << std::hex << result;
@@ -357,7 +358,7 @@ TEST_F(Registration, AFailingCategoryStepEndsUnregistrationWithItsResult)
 
 TEST(Resources, VersionInformationNamesTheProduct)
 {
-    const std::wstring path = moduletest::dllPath();
+    const std::wstring path = pellwick::tests::dllPath();
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
     ASSERT_NE(size, 0u);
     std::vector<BYTE> data(size);
@@ -393,7 +394,7 @@ TEST(Resources, VersionInformationNamesTheProduct)
 TEST(TypeLibrary, IsEmbeddedWithItsAttributes)
 {
     ComPtr<ITypeLib> library;
-    ASSERT_EQ(LoadTypeLibEx(moduletest::dllPath().c_str(), REGKIND_NONE, &library), S_OK);
+    ASSERT_EQ(LoadTypeLibEx(pellwick::tests::dllPath().c_str(), REGKIND_NONE, &library), S_OK);
     TLIBATTR* attributes = nullptr;
     ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
     EXPECT_EQ(attributes->guid, pellwick::LIBID_Pellwick);
@@ -410,7 +411,7 @@ TEST(TypeLibrary, IsEmbeddedWithItsAttributes)
     EXPECT_EQ(library->GetTypeInfoCount(), 0u);
 
     // As resource TYPELIB 1 of the module.
-    HMODULE module = LoadLibraryExW(moduletest::dllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = LoadLibraryExW(pellwick::tests::dllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), L"TYPELIB"), nullptr);
     FreeLibrary(module);

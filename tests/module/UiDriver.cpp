@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace moduletest
+namespace pellwick::tests
 {
 
 namespace
@@ -140,4 +140,4 @@ void setClipboardText(const std::string& text)
     CloseClipboard();
 }
 
-} // namespace moduletest
+} // namespace pellwick::tests

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace moduletest
+namespace pellwick::tests
 {
 
 // What the driver saw while one call ran.
@@ -48,4 +48,4 @@ std::string clipboardText();
 // Puts `text` on the clipboard.
 void setClipboardText(const std::string& text);
 
-} // namespace moduletest
+} // namespace pellwick::tests

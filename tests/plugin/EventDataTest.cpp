@@ -1,6 +1,7 @@
 // The host's event data as the posting command's item identifier.
 #include "plugin/EventData.h"
 
+#include "tests/support/ThrownError.h"
 #include "win/Error.h"
 #include "win/UniqueVariant.h"
 
@@ -125,16 +126,9 @@ TEST(EventData, ConvertsEachTypeByItsRule)
         }
         else
         {
-            try
-            {
-                pellwick::eventDataToInteger(data.get());
-                ADD_FAILURE() << "no error";
-            }
-            catch (const pellwick::Error& error)
-            {
-                EXPECT_EQ(error.message(), row.error);
-                EXPECT_EQ(error.code(), S_OK); // own failure: E_UNEXPECTED at the COM edge
-            }
+            const pellwick::Error error = THROWN_ERROR(pellwick::eventDataToInteger(data.get()));
+            EXPECT_EQ(error.message(), row.error);
+            EXPECT_EQ(error.code(), S_OK); // own failure: E_UNEXPECTED at the COM edge
         }
     }
 }

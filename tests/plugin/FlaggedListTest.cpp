@@ -1,6 +1,7 @@
 // The host's flagged list: its shape and each element as text.
 #include "plugin/FlaggedList.h"
 
+#include "tests/support/ThrownError.h"
 #include "win/Error.h"
 #include "win/UniqueVariant.h"
 
@@ -20,20 +21,6 @@ using pellwick::UniqueVariant;
 constexpr const char* kNotArray = "Variant is not an array";
 constexpr const char* kOutOfBounds = "Variant array index out of bounds";
 constexpr const char* kInvalid = "Invalid variant type conversion";
-
-// The message of the Error that `call` throws, or "(none)".
-std::string errorOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const pellwick::Error& error)
-    {
-        return error.message();
-    }
-    return "(none)";
-}
 
 // A one-dimensional VT_VARIANT array; `fill` sets element i.
 void variantArray(VARIANT& list, LONG lowerBound, std::vector<std::function<void(VARIANT&)>> fills)
@@ -92,7 +79,7 @@ TEST(FlaggedList, RejectsWhatIsNoReadableArray)
         SCOPED_TRACE(row.name);
         UniqueVariant list;
         row.fill(list.get());
-        EXPECT_EQ(errorOf([&] { FlaggedList{list.get()}; }), row.error);
+        EXPECT_EQ(THROWN_ERROR(FlaggedList{list.get()}).message(), row.error);
     }
 }
 
@@ -108,8 +95,8 @@ TEST(FlaggedList, ReadsTheBoundsOfTheFirstDimension)
     EXPECT_FALSE(list.empty());
     EXPECT_EQ(list.lowerBound(), 5);
     EXPECT_EQ(list.upperBound(), 7);
-    EXPECT_EQ(errorOf([&] { list.elementText(4); }), kOutOfBounds);
-    EXPECT_EQ(errorOf([&] { list.elementText(8); }), kOutOfBounds);
+    EXPECT_EQ(THROWN_ERROR(list.elementText(4)).message(), kOutOfBounds);
+    EXPECT_EQ(THROWN_ERROR(list.elementText(8)).message(), kOutOfBounds);
 
     // By reference: the host's array stays the host's.
     SAFEARRAY* shared = offset.get().parray;
@@ -192,7 +179,7 @@ TEST(FlaggedList, ConvertsVariantElementsToText)
         }
         else
         {
-            EXPECT_EQ(errorOf([&] { flagged.elementText(0); }), row.error);
+            EXPECT_EQ(THROWN_ERROR(flagged.elementText(0)).message(), row.error);
         }
     }
 }
@@ -260,7 +247,7 @@ TEST(FlaggedList, RefusesAnArrayWhoseLayoutBeliesItsType)
         list.get().vt = static_cast<VARTYPE>(VT_ARRAY | row.actual);
         VARIANT claimed = list.get();
         claimed.vt = static_cast<VARTYPE>(VT_ARRAY | row.claimed);
-        EXPECT_EQ(errorOf([&] { FlaggedList(claimed).elementText(0); }), kInvalid);
+        EXPECT_EQ(THROWN_ERROR(FlaggedList(claimed).elementText(0)).message(), kInvalid);
     }
 }
 
@@ -272,7 +259,7 @@ TEST(FlaggedList, TakesOneIndexOnlyFromAOneDimensionalArray)
     list.get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
     const FlaggedList flagged(list.get());
     EXPECT_FALSE(flagged.empty());
-    EXPECT_EQ(errorOf([&] { flagged.elementText(0); }), kOutOfBounds);
+    EXPECT_EQ(THROWN_ERROR(flagged.elementText(0)).message(), kOutOfBounds);
 }
 
 // Descriptors as a careless host might fill them in by hand, never made by the system: they are
@@ -326,7 +313,7 @@ TEST(FlaggedList, ChecksTheArraysDescriptorBeforeReadingIt)
         list.parray = &descriptor;
         if (row.error != nullptr)
         {
-            EXPECT_EQ(errorOf([&] { FlaggedList{list}; }), row.error);
+            EXPECT_EQ(THROWN_ERROR(FlaggedList{list}).message(), row.error);
             continue;
         }
         const FlaggedList flagged(list);
@@ -335,7 +322,7 @@ TEST(FlaggedList, ChecksTheArraysDescriptorBeforeReadingIt)
         {
             EXPECT_EQ(flagged.lowerBound(), row.lowerBound);
             EXPECT_EQ(flagged.upperBound(), row.lowerBound);
-            EXPECT_EQ(errorOf([&] { EXPECT_EQ(flagged.elementText(flagged.upperBound()), ""); }), "(none)");
+            EXPECT_NO_THROW(EXPECT_EQ(flagged.elementText(flagged.upperBound()), ""));
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "posting/ShortDate.h"
 #include "testing/HostDouble.h"
+#include "tests/support/ThrownError.h"
 #include "win/Error.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,16 @@ using Op = HostDouble::Op;
 namespace
 {
 
-// The variable parts of one expected block.
+// The variable parts of one expected block; a row names only what differs from a profile with
+// nothing set. Every member has an initializer, so designated initializers may leave any out.
 struct Block
 {
-    std::string id;
-    std::string heading;
-    std::string regions;
-    std::string released;
-    std::string format;
-    std::string logos;
+    std::string id = "ID";
+    std::string heading{};
+    std::string regions = "All Regions";
+    std::string released = "12/30/1899"; // day 0 of the host's dates
+    std::string format{};
+    std::string logos{};
 };
 
 std::string block(const Block& b)
@@ -90,43 +92,31 @@ TEST_F(PostText, OneProfilesBlock)
         Block expected;
     };
     const Row rows[] = {
-        {"nothing set", {}, {"ID", "", "All Regions", "12/30/1899", "", ""}},
-        {"title without suffix", {.title = L"Heat"}, {"ID", "Heat", "All Regions", "12/30/1899", "", ""}},
+        {"nothing set", {}, {}},
+        {"title without suffix", {.title = L"Heat"}, {.heading = "Heat"}},
         {"title and suffix",
          {.title = L"Heat", .titleSuffix = L"Director's Cut"},
-         {"ID", "Heat: Director's Cut", "All Regions", "12/30/1899", "", ""}},
-        {"suffix alone", {.titleSuffix = L"Extras"}, {"ID", ": Extras", "All Regions", "12/30/1899", "", ""}},
-        {"region 4 only",
-         {.regions = {false, false, false, true}},
-         {"ID", "", "Region 4", "12/30/1899", "", ""}},
-        {"regions 1 and 2", {.regions = {true, true}}, {"ID", "", "Regions: 1, 2", "12/30/1899", "", ""}},
+         {.heading = "Heat: Director's Cut"}},
+        {"suffix alone", {.titleSuffix = L"Extras"}, {.heading = ": Extras"}},
+        {"region 4 only", {.regions = {false, false, false, true}}, {.regions = "Region 4"}},
+        {"regions 1 and 2", {.regions = {true, true}}, {.regions = "Regions: 1, 2"}},
         {"all six regions",
          {.regions = {true, true, true, true, true, true}},
-         {"ID", "", "Regions: 1, 2, 3, 4, 5, 6", "12/30/1899", "", ""}},
-        {"region 6 only",
-         {.regions = {false, false, false, false, false, true}},
-         {"ID", "", "Region 6", "12/30/1899", "", ""}},
-        {"release date", {.releaseDate = 38415.75}, {"ID", "", "All Regions", "3/4/2005", "", ""}},
+         {.regions = "Regions: 1, 2, 3, 4, 5, 6"}},
+        {"region 6 only", {.regions = {false, false, false, false, false, true}}, {.regions = "Region 6"}},
+        {"release date", {.releaseDate = 38415.75}, {.released = "3/4/2005"}},
         {"anamorphic and widescreen",
          {.aspectRatio = L"1.85", .widescreen = true, .anamorphic = true},
-         {"ID", "", "All Regions", "12/30/1899", "Anamorphic 1.85:1", ""}},
-        {"widescreen without ratio",
-         {.widescreen = true},
-         {"ID", "", "All Regions", "12/30/1899", "Widescreen", ""}},
-        {"ratio without flag",
-         {.aspectRatio = L"2.35"},
-         {"ID", "", "All Regions", "12/30/1899", " 2.35:1", ""}},
+         {.format = "Anamorphic 1.85:1"}},
+        {"widescreen without ratio", {.widescreen = true}, {.format = "Widescreen"}},
+        {"ratio without flag", {.aspectRatio = L"2.35"}, {.format = " 2.35:1"}},
         {"pan and scan",
          {.aspectRatio = L"1.33", .panAndScan = true, .fullFrame = true},
-         {"ID", "", "All Regions", "12/30/1899", "Pan && Scan 1.33:1", ""}},
-        {"full frame", {.fullFrame = true}, {"ID", "", "All Regions", "12/30/1899", "Full Frame", ""}},
-        {"all media",
-         {.dvd = true, .hdDvd = true, .bluRay = true},
-         {"ID", "", "All Regions", "12/30/1899", "", kDvd + kHdDvd + kBluRay}},
-        {"DVD and Blu-ray",
-         {.dvd = true, .bluRay = true},
-         {"ID", "", "All Regions", "12/30/1899", "", kDvd + kBluRay}},
-        {"HD DVD", {.hdDvd = true}, {"ID", "", "All Regions", "12/30/1899", "", kHdDvd}},
+         {.format = "Pan && Scan 1.33:1"}},
+        {"full frame", {.fullFrame = true}, {.format = "Full Frame"}},
+        {"all media", {.dvd = true, .hdDvd = true, .bluRay = true}, {.logos = kDvd + kHdDvd + kBluRay}},
+        {"DVD and Blu-ray", {.dvd = true, .bluRay = true}, {.logos = kDvd + kBluRay}},
+        {"HD DVD", {.hdDvd = true}, {.logos = kHdDvd}},
     };
     for (const Row& row : rows)
     {
@@ -148,8 +138,7 @@ TEST_F(PostText, IdIsCopiedUnescapedAndPassedAsWideText)
 {
     host_->addProfile(L"A\"B&<\xE9>", {.title = L"T"});
     const std::string id = "A\"B&<\xE9>";
-    EXPECT_EQ(block({id, "T", "All Regions", "12/30/1899", "", ""}),
-              BuildPostText("", "", {id}, host_.Get()));
+    EXPECT_EQ(block({.id = id, .heading = "T"}), BuildPostText("", "", {id}, host_.Get()));
     EXPECT_EQ("GetProfile(" + id + ",1668,0)", host_->calls().front());
 }
 
@@ -159,8 +148,8 @@ TEST_F(PostText, ProfilesWithoutRecordAddNothing)
     host_->addProfile(L"B", {.title = L"Second"});
     const std::string post =
         BuildPostText("Head", "Foot", {"missing1", "A", "missing2", "B", "missing3"}, host_.Get());
-    EXPECT_EQ("Head" + block({"A", "First", "All Regions", "12/30/1899", "", ""}) +
-                  block({"B", "Second", "All Regions", "12/30/1899", "", ""}) + "Foot",
+    EXPECT_EQ("Head" + block({.id = "A", .heading = "First"}) + block({.id = "B", .heading = "Second"}) +
+                  "Foot",
               post);
     EXPECT_EQ(5u, host_->callCount(Op::GetProfile));
     EXPECT_EQ(2u, host_->callCount(Op::GetTitle));
@@ -224,7 +213,7 @@ TEST_F(PostText, AnyNonZeroBooleanIsTrue)
 {
     host_->setTrueValue(1);
     host_->addProfile(L"A", {.widescreen = true, .regions = {false, true}, .bluRay = true});
-    EXPECT_EQ(block({"A", "", "Region 2", "12/30/1899", "Widescreen", kBluRay}),
+    EXPECT_EQ(block({.id = "A", .regions = "Region 2", .format = "Widescreen", .logos = kBluRay}),
               BuildPostText("", "", {"A"}, host_.Get()));
 }
 
@@ -233,7 +222,8 @@ TEST_F(PostText, NonNegativeResultsAreSuccess)
     host_->addProfile(L"A", {.title = L"T", .regions = {true}});
     host_->failOn(Op::GetRegion, S_FALSE);
     host_->failOn(Op::GetTitle, static_cast<HRESULT>(0x00040001));
-    EXPECT_EQ(block({"A", "T", "Region 1", "12/30/1899", "", ""}), BuildPostText("", "", {"A"}, host_.Get()));
+    EXPECT_EQ(block({.id = "A", .heading = "T", .regions = "Region 1"}),
+              BuildPostText("", "", {"A"}, host_.Get()));
 }
 
 TEST_F(PostText, GoldenPostIsByteExact)
@@ -310,16 +300,10 @@ TEST_F(PostText, HostFailureForTheSecondProfileDiscardsThePost)
         host->addProfile(L"C", {.title = L"Third"});
         host->failOn(row.op, row.hr, L"Kelvadon failed at " + std::wstring(name.begin(), name.end()) + L".",
                      row.onCall);
-        try
-        {
-            const std::string post = BuildPostText("H", "F", {"A", "B", "C"}, host.Get());
-            ADD_FAILURE() << name << ": no error, post " << post;
-        }
-        catch (const Error& error)
-        {
-            EXPECT_EQ("Kelvadon failed at " + name, error.message()) << name;
-            EXPECT_EQ(row.hr, error.code()) << name;
-        }
+        SCOPED_TRACE(name);
+        const Error error = THROWN_ERROR(BuildPostText("H", "F", {"A", "B", "C"}, host.Get()));
+        EXPECT_EQ("Kelvadon failed at " + name, error.message()) << name;
+        EXPECT_EQ(row.hr, error.code()) << name;
         EXPECT_EQ(2u, host->callCount(Op::GetProfile)) << name << ": the build went on";
         expectBalanced(*host.Get(), name);
     }
@@ -328,29 +312,14 @@ TEST_F(PostText, HostFailureForTheSecondProfileDiscardsThePost)
 TEST_F(PostText, InvalidReleaseDateEndsTheBuild)
 {
     host_->addProfile(L"A", {.releaseDate = 1e7});
-    try
-    {
-        BuildPostText("", "", {"A"}, host_.Get());
-        ADD_FAILURE() << "no error";
-    }
-    catch (const Error& error)
-    {
-        EXPECT_EQ("Invalid date: 10000000 is not a day of the years 1 to 9999", error.message());
-    }
+    EXPECT_EQ("Invalid date: 10000000 is not a day of the years 1 to 9999",
+              THROWN_ERROR(BuildPostText("", "", {"A"}, host_.Get())).message());
     expectBalanced(*host_.Get());
 }
 
 TEST_F(PostText, WithoutAHostThereIsNoPost)
 {
-    try
-    {
-        BuildPostText("", "", {}, nullptr);
-        ADD_FAILURE() << "no error";
-    }
-    catch (const Error& error)
-    {
-        EXPECT_EQ(E_POINTER, error.code());
-    }
+    EXPECT_EQ(E_POINTER, THROWN_ERROR(BuildPostText("", "", {}, nullptr)).code());
 }
 
 TEST_F(PostText, GermanShortDate)
@@ -360,8 +329,8 @@ TEST_F(PostText, GermanShortDate)
     host_->addProfile(L"A", {.releaseDate = 38415});
     const std::string post = BuildPostText("", "", {"A"}, host_.Get());
     // Wine writes German dates d.M.yyyy, Windows dd.MM.yyyy.
-    const bool german = post == block({"A", "", "All Regions", "4.3.2005", "", ""}) ||
-                        post == block({"A", "", "All Regions", "04.03.2005", "", ""});
+    const bool german = post == block({.id = "A", .released = "4.3.2005"}) ||
+                        post == block({.id = "A", .released = "04.03.2005"});
     EXPECT_TRUE(german) << post;
 }
 
@@ -370,8 +339,7 @@ TEST_F(PostText, TitleOutsideTheCodePage)
 {
     ASSERT_EQ(1252u, GetACP());
     host_->addProfile(L"A", {.title = L"\u0100m\u00e9lie \u2603", .titleSuffix = L"\u041c\u0438\u0440"});
-    EXPECT_EQ(block({"A", "Am\xE9lie ?: ???", "All Regions", "12/30/1899", "", ""}),
-              BuildPostText("", "", {"A"}, host_.Get()));
+    EXPECT_EQ(block({.id = "A", .heading = "Am\xE9lie ?: ???"}), BuildPostText("", "", {"A"}, host_.Get()));
 }
 
 // A null character would end the post for every reader of the clipboard's text: it is left out
@@ -385,8 +353,8 @@ TEST_F(PostText, NullCharactersAreLeftOutOfThePost)
                                                  L"35"s});
     host_->addProfile(L"B"s, {.titleSuffix = L"\0"s});
     const std::string post = BuildPostText("H", "F", {"ID\0X"s, "B"}, host_.Get());
-    EXPECT_EQ("H" + block({"IDX", "Heat: Cut", "All Regions", "12/30/1899", " 2.35:1", ""}) +
-                  block({"B", ": ", "All Regions", "12/30/1899", "", ""}) + "F",
+    EXPECT_EQ("H" + block({.id = "IDX", .heading = "Heat: Cut", .format = " 2.35:1"}) +
+                  block({.id = "B", .heading = ": "}) + "F",
               post);
     EXPECT_EQ("GetProfile(ID\0X,1668,0)"s, host_->calls().front())
         << "the host is asked for the ID as listed";
@@ -404,7 +372,7 @@ TEST_F(PostText, AFailedBuildLeavesNoMemoryBehind)
     for (int round = 0; round < 100; ++round)
     {
         pellwick::GlobalText post;
-        EXPECT_THROW(BuildPostText(post, "H", "F", ids, host_.Get()), Error);
+        THROWN_ERROR(BuildPostText(post, "H", "F", ids, host_.Get()));
         ASSERT_GE(post.capacity(), ids.size() * 400) << "round " << round << ": earlier blocks were kept";
     }
     expectBalanced(*host_.Get());

@@ -1,6 +1,7 @@
 // The short date format: patterns, the calendar range, and the locale read at initialisation.
 #include "posting/ShortDate.h"
 
+#include "tests/support/ThrownError.h"
 #include "win/Error.h"
 #include "win/Text.h"
 
@@ -132,16 +133,10 @@ TEST(ShortDateFormat, RejectsDatesOutsideTheCalendar)
     for (const Row& row : rows)
     {
         std::string text = "kept";
-        try
-        {
-            format.append(text, row.date);
-            ADD_FAILURE() << row.expected << ": no error";
-        }
-        catch (const Error& error)
-        {
-            EXPECT_EQ(row.expected, error.message());
-            EXPECT_EQ(S_OK, error.code()) << row.expected;
-        }
+        SCOPED_TRACE(row.expected);
+        const Error error = THROWN_ERROR(format.append(text, row.date));
+        EXPECT_EQ(row.expected, error.message());
+        EXPECT_EQ(S_OK, error.code()) << row.expected;
         EXPECT_EQ("kept", text) << row.expected;
     }
 }

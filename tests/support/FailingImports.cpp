@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testsupport
+namespace pellwick::tests
 {
 
 namespace
@@ -473,4 +473,4 @@ std::string describe(const std::vector<Import>& imports, FailAt when)
     return text + (when.onward ? " from call " : " on call ") + std::to_string(when.first);
 }
 
-} // namespace testsupport
+} // namespace pellwick::tests

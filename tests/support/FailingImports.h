@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport
+namespace pellwick::tests
 {
 
 // The calls that can be made to fail, by the names a module imports them under.
@@ -120,4 +120,4 @@ class ScopedFailingImports
 // Text for a trace: "malloc, calloc on call 3".
 std::string describe(const std::vector<Import>& imports, FailAt when);
 
-} // namespace testsupport
+} // namespace pellwick::tests

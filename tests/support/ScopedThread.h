@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace testsupport
+namespace pellwick::tests
 {
 
 class ScopedThread
@@ -76,4 +76,4 @@ class SlimLock
     SRWLOCK lock_ = SRWLOCK_INIT;
 };
 
-} // namespace testsupport
+} // namespace pellwick::tests

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace testsupport
+namespace pellwick::tests
 {
 
 struct ErrorInfo
@@ -39,4 +39,4 @@ inline ErrorInfo takeErrorInfo()
     return result;
 }
 
-} // namespace testsupport
+} // namespace pellwick::tests

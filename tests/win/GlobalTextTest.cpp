@@ -134,15 +134,15 @@ TEST(GlobalText, ABlockIsFreedWhenDroppedOrByItsNewOwner)
 // fails, and the text is then either as it was or empty, never larger than its memory.
 TEST(GlobalText, StaysWhatItsMemoryHoldsWhenGlobalMemoryFails)
 {
-    using testsupport::Import;
-    using testsupport::onCall;
+    using pellwick::tests::Import;
+    using pellwick::tests::onCall;
     const std::string first(200, 'a');
     const std::string more(100, 'b');
     struct Row
     {
         const char* name;
         std::vector<Import> imports;
-        testsupport::FailAt when;
+        pellwick::tests::FailAt when;
         bool firstFits;        // the first 200 bytes were written
         std::string afterMore; // the text after the 100 more, or after their failure
     } rows[] = {
@@ -152,7 +152,7 @@ TEST(GlobalText, StaysWhatItsMemoryHoldsWhenGlobalMemoryFails)
         {"the grown block does not lock", {Import::GlobalLock}, onCall(2), true, ""},
         {"the growth is refused and the old block does not lock again",
          {Import::GlobalReAlloc, Import::GlobalLock},
-         testsupport::fromCall(2),
+         pellwick::tests::fromCall(2),
          true,
          ""},
     };
@@ -161,7 +161,7 @@ TEST(GlobalText, StaysWhatItsMemoryHoldsWhenGlobalMemoryFails)
         SCOPED_TRACE(row.name);
         GlobalText text;
         {
-            testsupport::ScopedFailingImports failing(GetModuleHandleA(nullptr), row.imports, row.when);
+            pellwick::tests::ScopedFailingImports failing(GetModuleHandleA(nullptr), row.imports, row.when);
             bool threw = false;
             try
             {
@@ -189,18 +189,18 @@ TEST(GlobalText, StaysWhatItsMemoryHoldsWhenGlobalMemoryFails)
 
 TEST(GlobalText, AReserveThatCannotBeMetIsNoFailureUnlessTheTextIsLost)
 {
-    using testsupport::Import;
+    using pellwick::tests::Import;
     GlobalText text;
     text.append("kept");
     {
-        testsupport::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
-                                                  testsupport::onCall(1));
+        pellwick::tests::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
+                                                      pellwick::tests::onCall(1));
         text.tryReserve(1 << 20);
     }
     EXPECT_EQ(text.view(), "kept");
     {
-        testsupport::ScopedFailingImports unlocked(GetModuleHandleA(nullptr), Import::GlobalLock,
-                                                   testsupport::onCall(1));
+        pellwick::tests::ScopedFailingImports unlocked(GetModuleHandleA(nullptr), Import::GlobalLock,
+                                                       pellwick::tests::onCall(1));
         EXPECT_THROW(text.tryReserve(1 << 20), std::bad_alloc);
     }
     EXPECT_EQ(text.size(), 0u);
@@ -210,8 +210,8 @@ TEST(GlobalText, AReserveThatCannotBeMetIsNoFailureUnlessTheTextIsLost)
     text.tryReserve(4096);
     UniqueHglobal block;
     {
-        testsupport::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
-                                                  testsupport::onCall(1));
+        pellwick::tests::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
+                                                      pellwick::tests::onCall(1));
         block = text.release();
     }
     const std::string bytes = blockBytes(block);

@@ -1,6 +1,7 @@
 // The COM object base through THelloWorld, and the class factory, linked in statically.
 #include "plugin/Main.h"
 
+#include "tests/support/RefCount.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "com/AdoptRef.h"
 #include "com/ComClassFactory.h"
@@ -19,17 +20,10 @@ namespace
 using Microsoft::WRL::ComPtr;
 using pellwick::ComServer;
 using pellwick::THelloWorld;
-using testsupport::ErrorInfo;
-using testsupport::takeErrorInfo;
-
-void* const kSentinel = reinterpret_cast<void*>(0xdeadbeef);
-
-// The references `unknown` holds now (AddRef and Release cancel out).
-ULONG refCount(IUnknown* unknown)
-{
-    unknown->AddRef();
-    return unknown->Release();
-}
+using pellwick::tests::ErrorInfo;
+using pellwick::tests::kSentinel;
+using pellwick::tests::refCount;
+using pellwick::tests::takeErrorInfo;
 
 ComPtr<IUnknown> newHelloWorld()
 {
@@ -260,7 +254,7 @@ TEST(ComObject, TurnsAFailureIntoUnexpectedWithErrorInformation)
     ASSERT_EQ(object.As(&info), S_OK);
     ASSERT_EQ(object.As(&plugin), S_OK);
     const std::wstring progId = pellwick::progIdFor(L"HelloWorld");
-    EXPECT_EQ(progId, L"plugin_tests.HelloWorld"); // this program's file name
+    EXPECT_EQ(progId, L"com_tests.HelloWorld"); // this program's file name
 
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(info->GetName(nullptr), E_UNEXPECTED);

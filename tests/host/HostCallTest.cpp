@@ -3,6 +3,7 @@
 #include "host/HostCall.h"
 
 #include "testing/HostDouble.h"
+#include "tests/support/ThrownError.h"
 #include "win/Error.h"
 #include "win/UniqueBstr.h"
 
@@ -47,21 +48,6 @@ std::string systemText(HRESULT hr)
     return text;
 }
 
-// The error checkHost raises, or a failure when there is none.
-Error raised(HRESULT hr)
-{
-    try
-    {
-        checkHost(hr);
-    }
-    catch (const Error& error)
-    {
-        return error;
-    }
-    ADD_FAILURE() << "no error for " << std::hex << hr;
-    return Error("(none)");
-}
-
 } // namespace
 
 TEST(HostCall, OnlyTheSignBitFails)
@@ -89,7 +75,7 @@ TEST(HostCall, TextComesFromErrorInformationTrimmed)
     for (const Row& row : rows)
     {
         setErrorInfo(row.description, 77);
-        const Error error = raised(static_cast<HRESULT>(0x80041234));
+        const Error error = THROWN_ERROR(checkHost(static_cast<HRESULT>(0x80041234)));
         EXPECT_EQ(row.expected, error.message()) << row.expected;
         EXPECT_EQ(static_cast<HRESULT>(0x80041234), error.code()) << row.expected;
         EXPECT_EQ(77u, error.helpContext()) << row.expected;
@@ -103,22 +89,22 @@ TEST(HostCall, WithoutADescriptionTheSystemsTextForTheCode)
 
     // No error information at all, and one whose description trims to nothing.
     SetErrorInfo(0, nullptr);
-    EXPECT_EQ(expected, raised(E_OUTOFMEMORY).message());
+    EXPECT_EQ(expected, THROWN_ERROR(checkHost(E_OUTOFMEMORY)).message());
     setErrorInfo(L" ... \r\n");
-    const Error error = raised(E_OUTOFMEMORY);
+    const Error error = THROWN_ERROR(checkHost(E_OUTOFMEMORY));
     EXPECT_EQ(expected, error.message());
     EXPECT_EQ(E_OUTOFMEMORY, error.code());
 
     // The information was taken by the first failure; it does not stick to the next one.
     setErrorInfo(L"Stale");
-    raised(E_FAIL);
-    EXPECT_EQ(expected, raised(E_OUTOFMEMORY).message());
+    THROWN_ERROR(checkHost(E_FAIL));
+    EXPECT_EQ(expected, THROWN_ERROR(checkHost(E_OUTOFMEMORY)).message());
 }
 
 TEST(HostCall, WithoutAnyTextTheCodeInHexadecimal)
 {
     SetErrorInfo(0, nullptr);
-    const Error error = raised(static_cast<HRESULT>(0xA0041BCD));
+    const Error error = THROWN_ERROR(checkHost(static_cast<HRESULT>(0xA0041BCD)));
     EXPECT_EQ("OLE error A0041BCD", error.message());
     EXPECT_EQ(static_cast<HRESULT>(0xA0041BCD), error.code());
 }
@@ -132,16 +118,9 @@ TEST(HostCall, ReadsTheErrorInformationOfARealHostCall)
     checkHost(host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
     ASSERT_TRUE(record);
     UniqueBstr title;
-    try
-    {
-        checkHost(record->GetTitle(title.put()));
-        ADD_FAILURE() << "no error";
-    }
-    catch (const Error& error)
-    {
-        EXPECT_EQ("The title cannot be read", error.message());
-        EXPECT_EQ(DISP_E_EXCEPTION, error.code());
-    }
+    const Error error = THROWN_ERROR(checkHost(record->GetTitle(title.put())));
+    EXPECT_EQ("The title cannot be read", error.message());
+    EXPECT_EQ(DISP_E_EXCEPTION, error.code());
 }
 
 // Not a host call: a failed Win32 call carries the system's text but no HRESULT, so a COM edge
@@ -163,15 +142,9 @@ TEST(Win32Error, TheSystemsTextAfterItsContextAndNoCode)
     };
     for (const Row& row : rows)
     {
-        try
-        {
-            pellwick::throwWin32Error(row.error, row.context);
-            ADD_FAILURE() << "no error";
-        }
-        catch (const Error& error)
-        {
-            EXPECT_EQ(row.expected, error.message());
-            EXPECT_EQ(S_OK, error.code()) << row.expected;
-        }
+        SCOPED_TRACE(row.expected);
+        const Error error = THROWN_ERROR(pellwick::throwWin32Error(row.error, row.context));
+        EXPECT_EQ(row.expected, error.message());
+        EXPECT_EQ(S_OK, error.code()) << row.expected;
     }
 }

@@ -1,6 +1,8 @@
 // The host double itself: what the other suites rely on when they use it as Kelvadon.
 #include "testing/HostDouble.h"
 
+#include "tests/support/RefCount.h"
+#include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
@@ -14,25 +16,9 @@ using pellwick::UniqueVariant;
 using pellwick::testing::HostDouble;
 using pellwick::testing::MenuItemArgs;
 using pellwick::testing::ProfileData;
+using pellwick::tests::kSentinel;
+using pellwick::tests::takeErrorInfo;
 using Calls = std::vector<std::string>;
-
-namespace
-{
-
-// Takes the calling thread's error information: its description, or "(none)".
-std::wstring takeErrorDescription()
-{
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-    {
-        return L"(none)";
-    }
-    UniqueBstr description;
-    info->GetDescription(description.put());
-    return std::wstring(description.view());
-}
-
-} // namespace
 
 TEST(HostDouble, GetProfileHandsOutRecordsAndReleasesTheOneItReplaces)
 {
@@ -76,7 +62,7 @@ TEST(HostDouble, FailsTheChosenCallWithErrorInformation)
     // GetAddressOf, not &: ComPtr's operator& releases what it holds.
     EXPECT_EQ(S_OK, host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
     EXPECT_EQ(E_ACCESSDENIED, host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
-    EXPECT_EQ(L"Database is locked.", takeErrorDescription());
+    EXPECT_EQ(L"Database is locked.", takeErrorInfo().description);
     EXPECT_NE(nullptr, record.Get()) << "a failing GetProfile leaves the record passed in alone";
     EXPECT_EQ(S_OK, host->GetProfile(record.GetAddressOf(), UniqueBstr::from(L"A").get(), 1668, 0));
     EXPECT_EQ(1, host->liveProfiles());
@@ -84,17 +70,17 @@ TEST(HostDouble, FailsTheChosenCallWithErrorInformation)
 
     // No description: the thread's error information is cleared, so no stale text is read.
     host->failOn(HostDouble::Op::GetTitle, E_FAIL);
-    BSTR title = reinterpret_cast<BSTR>(0xdeadbeef);
+    BSTR title = static_cast<BSTR>(kSentinel);
     EXPECT_EQ(E_FAIL, record->GetTitle(&title));
     EXPECT_EQ(nullptr, title);
-    EXPECT_EQ(L"(none)", takeErrorDescription());
+    EXPECT_EQ(L"(none)", takeErrorInfo().description);
 
     // A host that sets none leaves whatever the thread held.
     host->failOn(HostDouble::Op::GetTitle, E_FAIL, L"Left before");
     EXPECT_EQ(E_FAIL, record->GetTitle(&title));
     host->failOnWithoutErrorInfo(HostDouble::Op::GetTitle, E_ACCESSDENIED);
     EXPECT_EQ(E_ACCESSDENIED, record->GetTitle(&title));
-    EXPECT_EQ(L"Left before", takeErrorDescription());
+    EXPECT_EQ(L"Left before", takeErrorInfo().description);
 
     host->clearFailures();
     UniqueBstr again;
@@ -161,7 +147,7 @@ TEST(HostDouble, MenuCallsAreLoggedAndReachTheHooks)
     host->onMenuItemByCaption([&](const auto&) { captionSeen = true; });
 
     EXPECT_EQ(S_OK, host->SetPluginLevel(300));
-    BSTR result = reinterpret_cast<BSTR>(0xdeadbeef);
+    BSTR result = static_cast<BSTR>(kSentinel);
     EXPECT_EQ(S_OK, host->AddMenuItem(0, 0, UniqueBstr::from(L"&Collection\\&Flagged").get(),
                                       UniqueBstr::from(L"Pellwick").get(), 1,
                                       UniqueBstr::from(L"Contribute...").get(), 117, 24576, -1, &result));
@@ -183,7 +169,7 @@ TEST(HostDouble, CountsReferencesExactly)
     ComPtr<IUnknown> unknown;
     EXPECT_EQ(S_OK, host->QueryInterface(IID_IUnknown, &unknown));
     EXPECT_EQ(2u, host->refCount());
-    void* other = reinterpret_cast<void*>(0xdeadbeef);
+    void* other = kSentinel;
     EXPECT_EQ(E_NOINTERFACE, host->QueryInterface(IID_IDispatch, &other));
     EXPECT_EQ(nullptr, other);
     unknown.Reset();

@@ -35,18 +35,9 @@ using pellwick::tests::kSentinel;
 using pellwick::tests::refCount;
 BSTR const kBstrSentinel = static_cast<BSTR>(kSentinel);
 
-class InProcess : public ::testing::Test
+class InProcess : public pellwick::tests::LoadedModuleSuite
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        module_ = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
-    }
-    static void TearDownTestSuite()
-    {
-        module_.reset();
-    }
-
     void SetUp() override
     {
         ASSERT_NE(module_->handle, nullptr);
@@ -86,13 +77,10 @@ class InProcess : public ::testing::Test
         return plugin_->HandleEvent(type, value.get());
     }
 
-    static std::unique_ptr<LoadedModule> module_;
     ComPtr<IClassFactory> factory_;
     ComPtr<IKelvadonPlugin> plugin_;
     ComPtr<HostDouble> host_;
 };
-
-std::unique_ptr<LoadedModule> InProcess::module_;
 
 void itemOne(VARIANT& v)
 {

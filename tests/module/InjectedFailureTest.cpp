@@ -251,18 +251,9 @@ class Driver
 
 Driver* Driver::active_ = nullptr;
 
-class InjectedFailure : public ::testing::Test
+class InjectedFailure : public pellwick::tests::LoadedModuleSuite
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        module_ = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
-    }
-    static void TearDownTestSuite()
-    {
-        module_.reset();
-    }
-
     void SetUp() override
     {
         ASSERT_NE(module_->handle, nullptr);
@@ -329,13 +320,10 @@ class InjectedFailure : public ::testing::Test
         EXPECT_FALSE(dialogClassRegistered(dll()));
     }
 
-    static std::unique_ptr<LoadedModule> module_;
     ComPtr<IKelvadonPlugin> plugin_;
     ComPtr<HostDouble> host_;
     std::string post_;
 };
-
-std::unique_ptr<LoadedModule> InjectedFailure::module_;
 
 // The post with another header and footer than the stored ones.
 std::string withHeaderAndFooter(std::string post, const std::string& header, const std::string& footer)

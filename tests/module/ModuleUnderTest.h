@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 
 namespace pellwick::tests
@@ -68,6 +71,23 @@ struct LoadedModule
     }
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
+};
+
+// Tests that share one copy of the DLL, loaded before the suite's first test and freed after
+// its last.
+class LoadedModuleSuite : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        module_ = std::make_unique<LoadedModule>(dllPath());
+    }
+    static void TearDownTestSuite()
+    {
+        module_.reset();
+    }
+
+    static inline std::unique_ptr<LoadedModule> module_;
 };
 
 } // namespace pellwick::tests

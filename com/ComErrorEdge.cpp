@@ -49,7 +49,9 @@ HRESULT comFailureResult(const std::wstring& source) noexcept
     }
     catch (const std::bad_alloc&)
     {
-        // A fixed text: there may be no memory to make another.
+        // E_OUTOFMEMORY rather than the E_UNEXPECTED of other failures, so that a caller can
+        // tell the lack of memory from a fault; a fixed text: there may be no memory to make
+        // another.
         setErrorInfo(kOutOfMemory, 0, source.c_str());
         return E_OUTOFMEMORY;
     }

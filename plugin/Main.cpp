@@ -180,7 +180,8 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetInfoValueC(LONG* value)
 
 const ComClassInfo& helloWorldClassInfo() noexcept
 {
-    static const ComClassInfo info{CLSID_HelloWorld, THelloWorld::kClassName, THelloWorld::kDescription};
+    static const ComClassInfo info{CLSID_HelloWorld, THelloWorld::kClassName, THelloWorld::kDescription,
+                                   THelloWorld::kCreationErrorCaption};
     return info;
 }
 

@@ -215,7 +215,7 @@ double clickRun(Collection& c, HWND owner, double& inSetClipboardData)
     pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
     double set = 0;
     {
-        UniqueHglobal block = post.release();
+        UniqueHglobal block = post.finish();
         pellwick::ScopedClipboard clipboard = pellwick::ScopedClipboard::open(owner);
         clipboard.empty();
         const double setStart = seconds();

@@ -71,7 +71,11 @@ STDMETHODIMP ComClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void**
         {
             // No memory for a copy: the box without text.
         }
-        MessageBoxA(nullptr, text.c_str(), "DAX Error", MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        MessageBoxA(nullptr, text.c_str(), info_.creationErrorCaption,
+                    MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        // Every failure, lack of memory included, is E_UNEXPECTED, as at the object's methods:
+        // that is the code the host expects of a failed creation, and the box has told the user
+        // why.
         return E_UNEXPECTED;
     }
     const HRESULT result = inner->QueryInterface(iid, object);

@@ -12,6 +12,9 @@ struct ComClassInfo
     CLSID clsid;
     const wchar_t* className;   // "HelloWorld": with the module's name it forms the ProgID
     const wchar_t* description; // default value of the class and ProgID keys
+    // Caption of the box that shows why an object could not be made: the product's, so the
+    // layer that names the class gives it.
+    const char* creationErrorCaption;
 };
 
 // Makes a new object aggregated by `outer` (or standing alone when null) and returns its inner
@@ -31,8 +34,8 @@ class ComClassFactory final : public IClassFactory
     STDMETHODIMP_(ULONG) Release() override;
 
     // Null result first; E_POINTER without a result pointer; an outer object only for IUnknown
-    // (else CLASS_E_NOAGGREGATION); a creation failure is shown in a "DAX Error" box and gives
-    // E_UNEXPECTED.
+    // (else CLASS_E_NOAGGREGATION); a creation failure is shown in a box captioned
+    // info.creationErrorCaption and gives E_UNEXPECTED.
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
     STDMETHODIMP LockServer(BOOL lock) override;
 

@@ -5,8 +5,23 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace pellwick
 {
+
+namespace
+{
+
+// Forms may be made on more than one thread; each sets the same text.
+std::atomic<const char*> errorDisplayCaption{nullptr};
+
+} // namespace
+
+void setErrorDisplayCaption(const char* caption) noexcept
+{
+    errorDisplayCaption.store(caption);
+}
 
 std::string errorDisplayText(std::string_view message)
 {
@@ -23,13 +38,14 @@ void showErrorMessage(std::string_view message) noexcept
     try
     {
         const std::string text = errorDisplayText(message);
-        showModalMessageBox(GetActiveWindow(), text.c_str(), kErrorDisplayCaption, MB_OK | MB_ICONSTOP);
+        showModalMessageBox(GetActiveWindow(), text.c_str(), errorDisplayCaption.load(), MB_OK | MB_ICONSTOP);
     }
     catch (...)
     {
         // No memory to build the text or list the windows: the plainest box, with a fixed text
         // as the display would show it.
-        MessageBoxA(nullptr, "Out of memory.", kErrorDisplayCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        MessageBoxA(nullptr, "Out of memory.", errorDisplayCaption.load(),
+                    MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 }
 

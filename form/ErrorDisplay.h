@@ -8,11 +8,16 @@
 namespace pellwick
 {
 
-// The caption of every error box: the plug-in's name, as the user knows it from the menu.
-inline constexpr char kErrorDisplayCaption[] = "Pellwick";
+// The caption of every error box, given by the product layer before its first form is made
+// (the product's name as the user knows it). The text must outlive every box. Until it is set
+// the system's default caption stands.
+void setErrorDisplayCaption(const char* caption) noexcept;
 
 // The text as shown: a full stop is appended when the last character sorts after the full stop
-// (so "Failed." and "Done!" are left as they are, and "Cannot open clipboard" gets one).
+// (so "Failed." and "Done!" are left as they are, and "Cannot open clipboard" gets one). The
+// test is by character code, not by punctuation, so a question mark gets one too ("Why?."): the
+// rule of the application-level error display that users know, kept so that a text reads in
+// our boxes as it does there.
 std::string errorDisplayText(std::string_view message);
 
 // A modal message box with the stop icon and the text, owned by the thread's active window;

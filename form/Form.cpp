@@ -8,6 +8,7 @@
 #include "form/FormWindowClass.h"
 #include "form/MemoEditing.h"
 #include "form/ScopedActivation.h"
+#include "form/SystemMenu.h"
 #include "win/Error.h"
 
 #include <utility>
@@ -21,33 +22,6 @@ namespace
 // Control identifiers start above IDOK and IDCANCEL, so that the Enter and Escape that the
 // dialog manager turns into those commands find no control.
 constexpr int kFirstControlId = 100;
-
-// Commands that a fixed-size window without minimise or maximise box cannot carry out leave
-// its system menu, as they do in a dialog's.
-void trimSystemMenu(HWND window, DWORD style) noexcept
-{
-    HMENU menu = GetSystemMenu(window, FALSE);
-    if (menu == nullptr)
-    {
-        return;
-    }
-    if ((style & WS_THICKFRAME) == 0)
-    {
-        DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
-    }
-    if ((style & WS_MINIMIZEBOX) == 0)
-    {
-        DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
-    }
-    if ((style & WS_MAXIMIZEBOX) == 0)
-    {
-        DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
-    }
-    if ((style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0)
-    {
-        DeleteMenu(menu, SC_RESTORE, MF_BYCOMMAND);
-    }
-}
 
 } // namespace
 

@@ -22,7 +22,10 @@ void initializeCategoryRecord() noexcept
 {
     record.catid = CATID_KelvadonPlugins;
     record.lcid = LOCALE_SYSTEM_DEFAULT;
-    // Room for 126 characters and the terminating null; a longer text comes out empty.
+    // Room for 126 characters and the terminating null; a longer text comes out empty. One
+    // unit less than the field holds: the last unit is never written and stays the null of the
+    // zeroed record whatever the conversion does, and the registered description keeps the
+    // length limit it always had.
     constexpr int capacity = 127;
     if (MultiByteToWideChar(CP_ACP, 0, kKelvadonPluginsDescription, -1, record.szDescription, capacity) == 0)
     {

@@ -1,7 +1,7 @@
 // The host's list of flagged profiles: a VARIANT holding a one-dimensional array of IDs.
 #pragma once
 
-#include "posting/PostText.h"
+#include "host/ProfileId.h"
 
 #include <oaidl.h>
 

@@ -28,6 +28,8 @@ constexpr LONG kInfoValueC = 0;
 constexpr wchar_t kMenuPath[] = L"&Collection\\&Flagged";
 constexpr wchar_t kMenuCaption[] = L"Pellwick";
 constexpr wchar_t kMenuText[] = L"Contribute...";
+// The host fixes these numbers for a plug-in's menu item and gives them no meaning we could
+// name: they go to AddMenuItem exactly as it expects them.
 constexpr LONG kMenuOption1 = 0;
 constexpr LONG kMenuOption2 = 0;
 constexpr LONG kMenuOption3 = 117;
@@ -130,7 +132,9 @@ void THelloWorld::RunPostingCommand(LONG itemId)
         return;
     }
     {
-        // Asked once more; the answer is not used, only a failure matters.
+        // Asked once more; the answer is not used, only a failure matters. The host sees two
+        // asks per command, as it always has: a host may count on that order of calls, so the
+        // second stays although nothing reads it.
         UniqueVariant again;
         checkHost(FHost->GetFlaggedProfileIds(again.put()));
     }
@@ -180,7 +184,8 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetInfoValueC(LONG* value)
 
 const ComClassInfo& helloWorldClassInfo() noexcept
 {
-    static const ComClassInfo info{CLSID_HelloWorld, THelloWorld::kClassName, THelloWorld::kDescription};
+    static const ComClassInfo info{CLSID_HelloWorld, THelloWorld::kClassName, THelloWorld::kDescription,
+                                   THelloWorld::kCreationErrorCaption};
     return info;
 }
 

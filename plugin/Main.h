@@ -22,6 +22,8 @@ class THelloWorld final : public ComObject<THelloWorld, IKelvadonPlugin, IKelvad
   public:
     static constexpr wchar_t kClassName[] = L"HelloWorld";
     static constexpr wchar_t kDescription[] = L"HelloWorld Plugin";
+    // The caption of the box that shows why the class factory could not make an object.
+    static constexpr char kCreationErrorCaption[] = "DAX Error";
 
     // A new object (aggregated by `outer` when given); its inner unknown with one reference.
     static IUnknown* create(IUnknown* outer);

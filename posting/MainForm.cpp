@@ -75,6 +75,8 @@ void setWindowText(HWND window, const std::string& text)
 
 TfrmMain::TfrmMain()
 {
+    // Before anything of the dialog can fail and be shown.
+    setErrorDisplayCaption(kErrorDisplayCaption);
     create(frmMain());
     Label1 = control(frmMainControls::Label1);
     mmoHeader = control(frmMainControls::mmoHeader);

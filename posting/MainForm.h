@@ -20,6 +20,9 @@ inline constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\P
 inline constexpr char kHeaderValue[] = "Header";
 inline constexpr char kFooterValue[] = "Footer";
 
+// The caption of every error box: the plug-in's name, as the user knows it from the menu.
+inline constexpr char kErrorDisplayCaption[] = "Pellwick";
+
 class TfrmMain : public Form
 {
   public:

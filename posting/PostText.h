@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/PluginInterface.h"
+#include "host/ProfileId.h"
 #include "win/GlobalText.h"
 
 #include <string>
@@ -9,9 +10,6 @@
 
 namespace pellwick
 {
-
-// A profile's identifier as the host lists it, in the ANSI code page.
-using ProfileId = std::string;
 
 // Appends the post to `post`, asking `host` for every profile in list order. Header and footer
 // are taken unchanged (8-bit text, CR LF line breaks); null characters in the host's texts and

@@ -12,7 +12,7 @@ namespace pellwick
 ClipboardText clipboardText(GlobalText text, LCID locale)
 {
     ClipboardText ready;
-    ready.text = text.release();
+    ready.text = text.finish();
     ready.locale.reset(GlobalAlloc(GMEM_MOVEABLE, sizeof locale));
     if (!ready.locale)
     {

@@ -21,7 +21,7 @@ struct ClipboardText
     UniqueHglobal locale;
 };
 
-// Finishes `text` (GlobalText::release) and makes the locale's block. Throws std::bad_alloc;
+// Finishes `text` (GlobalText::finish) and makes the locale's block. Throws std::bad_alloc;
 // nothing is touched then.
 ClipboardText clipboardText(GlobalText text, LCID locale);
 

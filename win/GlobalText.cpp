@@ -120,7 +120,7 @@ void GlobalText::resize(std::size_t capacity)
     capacity_ = capacity;
 }
 
-UniqueHglobal GlobalText::release()
+UniqueHglobal GlobalText::finish()
 {
     append('\0');
     const std::size_t bytes = size_; // the text and its null

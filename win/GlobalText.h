@@ -13,7 +13,7 @@ namespace pellwick
 {
 
 // 8-bit text in one movable global memory block, kept locked while it is written. It grows by
-// doubling; release() ends it with one null byte, shrinks the block to fit and hands it over,
+// doubling; finish() ends it with one null byte, shrinks the block to fit and hands it over,
 // so the text is written once and never copied to another block. Until then the block is
 // freed with the object, whatever happens.
 class GlobalText
@@ -78,7 +78,7 @@ class GlobalText
     // std::bad_alloc, as append does, when the null does not fit; a block that cannot shrink
     // serves as it is. Call it before taking anything that a failure must leave untouched (the
     // clipboard).
-    UniqueHglobal release();
+    UniqueHglobal finish();
 
   private:
     // Room for `more` bytes after the text.

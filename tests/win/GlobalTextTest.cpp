@@ -86,7 +86,7 @@ TEST(GlobalText, ReleaseEndsTheTextWithOneNullAndShrinksTheBlock)
         text.tryReserve(4 * length + 1000);
         const std::string expected(length, 'x');
         text.append(expected);
-        const UniqueHglobal block = text.release();
+        const UniqueHglobal block = text.finish();
         ASSERT_TRUE(block) << length;
         EXPECT_EQ(expected + '\0', blockBytes(block)) << length;
         EXPECT_EQ(0u, GlobalFlags(block.get()) & GMEM_LOCKCOUNT) << "handed over unlocked";
@@ -95,7 +95,7 @@ TEST(GlobalText, ReleaseEndsTheTextWithOneNullAndShrinksTheBlock)
 
         // Empty afterwards, and ready for a new text.
         text.append("again");
-        EXPECT_EQ("again\0"s, blockBytes(text.release()));
+        EXPECT_EQ("again\0"s, blockBytes(text.finish()));
     }
 }
 
@@ -124,7 +124,7 @@ TEST(GlobalText, ABlockIsFreedWhenDroppedOrByItsNewOwner)
         text.append("partial post");
         if (round % 2 == 0)
         {
-            const UniqueHglobal block = text.release(); // freed by its owner
+            const UniqueHglobal block = text.finish(); // freed by its owner
         }
     }
 }
@@ -183,7 +183,7 @@ TEST(GlobalText, StaysWhatItsMemoryHoldsWhenGlobalMemoryFails)
         EXPECT_GE(text.capacity(), text.size());
         // Usable again.
         text.append(more);
-        EXPECT_EQ(row.afterMore + more + '\0', blockBytes(text.release()));
+        EXPECT_EQ(row.afterMore + more + '\0', blockBytes(text.finish()));
     }
 }
 
@@ -212,7 +212,7 @@ TEST(GlobalText, AReserveThatCannotBeMetIsNoFailureUnlessTheTextIsLost)
     {
         pellwick::tests::ScopedFailingImports refused(GetModuleHandleA(nullptr), Import::GlobalReAlloc,
                                                       pellwick::tests::onCall(1));
-        block = text.release();
+        block = text.finish();
     }
     const std::string bytes = blockBytes(block);
     EXPECT_GE(bytes.size(), 4096u);

@@ -47,7 +47,9 @@ Seen seen;
 // Clipboard", answers an error box with OK and then closes the dialog, which must still work.
 void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (HWND box = FindWindowA("#32770", "Error"); box != nullptr && IsWindowVisible(box))
+    // The error box by its class alone: it carries the product's caption, and the benchmark shows
+    // no other dialog-class window.
+    if (HWND box = FindWindowA("#32770", nullptr); box != nullptr && IsWindowVisible(box))
     {
         char text[512] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);

@@ -49,7 +49,12 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
 {
     // The error box by its class alone: it carries the product's caption, and the benchmark shows
     // no other dialog-class window.
-    if (HWND box = FindWindowA("#32770", nullptr); box != nullptr && IsWindowVisible(box))
+    HWND box = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+    while (box != nullptr && !IsWindowVisible(box))
+    {
+        box = FindWindowExA(nullptr, box, "#32770", nullptr);
+    }
+    if (box != nullptr)
     {
         char text[512] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);

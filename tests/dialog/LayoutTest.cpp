@@ -8,6 +8,7 @@
 
 #include "com/ComServer.h"
 #include "win/UniqueBstr.h"
+#include "win/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,8 @@ struct Screen
 
 Screen thisScreen()
 {
-    HDC dc = GetDC(nullptr);
+    const pellwick::UniqueWindowDc screenDc = pellwick::getWindowDc(nullptr);
+    const HDC dc = screenDc.get();
     Screen screen{GetDeviceCaps(dc, LOGPIXELSY), -11, 1, 1};
     if (screen.pixelsPerInch != 96)
     {
@@ -113,7 +115,6 @@ Screen thisScreen()
         screen.multiplier = size.cy;
         screen.divisor = 13;
     }
-    ReleaseDC(nullptr, dc);
     return screen;
 }
 
@@ -141,12 +142,12 @@ LOGFONTA fontOf(HWND window)
 int textWidth(HWND control)
 {
     const std::string text = windowText(control);
-    HDC dc = GetDC(control);
+    const pellwick::UniqueWindowDc controlDc = pellwick::getWindowDc(control);
+    const HDC dc = controlDc.get();
     HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, previous);
-    ReleaseDC(control, dc);
     return size.cx;
 }
 

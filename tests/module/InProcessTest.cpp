@@ -7,6 +7,7 @@
 #include "tests/support/RefCount.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
+#include "win/UniqueHandle.h"
 #include "win/UniqueVariant.h"
 
 #include <gtest/gtest.h>
@@ -440,12 +441,11 @@ TEST_F(InProcess, HostFailuresComeBackAsTheHostsOwnResult)
 // The system's message text for `hr`, trimmed as error texts are.
 std::wstring systemText(HRESULT hr)
 {
-    wchar_t* buffer = nullptr;
+    pellwick::UniqueLocalMemory<wchar_t*> buffer;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = buffer != nullptr ? buffer : L"";
-    LocalFree(buffer);
+                   nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    std::wstring text = buffer ? buffer.get() : L"";
     while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
     {
         text.pop_back();

@@ -46,12 +46,11 @@ constexpr char kNone[] = "(none)";
 // The system's text for a Win32 error, as the error display shows it after a step's name.
 std::string systemText(DWORD error)
 {
-    char* buffer = nullptr;
+    pellwick::UniqueLocalMemory<char*> buffer;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = buffer != nullptr ? buffer : "";
-    LocalFree(buffer);
+                   nullptr, error, 0, reinterpret_cast<char*>(buffer.put()), 0, nullptr);
+    std::string text = buffer ? buffer.get() : "";
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
     {
         text.pop_back();

@@ -281,15 +281,13 @@ class WriteDeniedKey
   private:
     static bool setSecurity(HKEY key, const wchar_t* descriptor)
     {
-        PSECURITY_DESCRIPTOR security = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security,
+        pellwick::UniqueLocalMemory<PSECURITY_DESCRIPTOR> security;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, security.put(),
                                                                   nullptr))
         {
             return false;
         }
-        const bool set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security) == ERROR_SUCCESS;
-        LocalFree(security);
-        return set;
+        return RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security.get()) == ERROR_SUCCESS;
     }
 
     std::wstring path_;

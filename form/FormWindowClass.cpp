@@ -24,16 +24,11 @@ struct ClassUse
 // that outlives the module.
 std::vector<ClassUse> registeredClasses;
 
-std::vector<ClassUse>& classUses()
-{
-    return registeredClasses;
-}
-
 } // namespace
 
 void acquireFormClass(const char* name, WNDPROC windowProc)
 {
-    auto& uses = classUses();
+    auto& uses = registeredClasses;
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end())
     {
@@ -65,7 +60,7 @@ void acquireFormClass(const char* name, WNDPROC windowProc)
 
 void releaseFormClass(const char* name) noexcept
 {
-    auto& uses = classUses();
+    auto& uses = registeredClasses;
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end() && --use->forms == 0)
     {

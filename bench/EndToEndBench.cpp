@@ -12,6 +12,7 @@
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "win/Error.h"
+#include "win/ScopedCoInitialize.h"
 #include "win/UniqueHandle.h"
 #include "win/UniqueVariant.h"
 
@@ -221,7 +222,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: end_to_end_bench PELLWICK.DLL\n");
         return 2;
     }
-    if (FAILED(CoInitialize(nullptr)))
+    const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
+    if (FAILED(com.result()))
     {
         return 1;
     }
@@ -234,6 +236,5 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "%s\n", e.message().c_str());
     }
-    CoUninitialize();
     return result;
 }

@@ -9,6 +9,7 @@
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "win/Error.h"
+#include "win/ScopedCoInitialize.h"
 #include "win/UniqueHandle.h"
 #include "win/UniqueVariant.h"
 
@@ -292,11 +293,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: largest_post_bench PELLWICK.DLL\n");
         return 2;
     }
-    if (FAILED(CoInitialize(nullptr)))
+    const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
+    if (FAILED(com.result()))
     {
         return 1;
     }
-    const int result = run(argv[1]);
-    CoUninitialize();
-    return result;
+    return run(argv[1]);
 }

@@ -87,11 +87,35 @@ rm -f "$fifo"
 exec {fd}<&-
 export DISPLAY=":$display"
 
-mkdir -p "$WINEPREFIX"
+# The check's prefix is a copy of a pristine one: Wine's first start of a prefix is the slowest
+# part of a check, and a copy of a prefix nothing has run in is as new as that first start.
+# The pristine prefix is made once per build, architecture and Wine version (the first check
+# to need it makes it, the others wait), and its server has exited before it is copied.
+pristine=$BUILD/installer-tests/pristine-$ARCH
+made_by="$(wine --version) $ARCH"
+exec {pristine_lock}>"$pristine.lock"
+flock "$pristine_lock"
+if [ "$(cat "$pristine.made-by" 2>/dev/null)" != "$made_by" ]; then
+  step "a pristine $ARCH prefix"
+  rm -rf "$pristine" "$pristine.made-by"
+  mkdir -p "$pristine"
+  (
+    export WINEPREFIX=$pristine
+    wineserver -p >/dev/null 2>&1
+    wine wineboot >/dev/null 2>&1
+    # No window manager on the checks' displays: unmanaged windows, or Wine waits for one at
+    # every hide.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    # The server writes the registry out as it exits; the copy is taken after that.
+    wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w || fail "the pristine prefix's Wine server did not exit within 30 s"
+  )
+  printf '%s\n' "$made_by" >"$pristine.made-by"
+fi
+cp -a "$pristine" "$WINEPREFIX"
+exec {pristine_lock}>&-
 wineserver -p >/dev/null 2>&1
 wine wineboot >/dev/null 2>&1
-# No window manager on this display: unmanaged windows, or Wine waits for one at every hide.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
 # shellcheck source=/dev/null
 . "$BUILD/installer/version.env"

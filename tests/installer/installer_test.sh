@@ -138,14 +138,17 @@ install() {
   [ "$status" = "$expected" ] || fail "setup $version exited with $status, not $expected"
 }
 
+# What a program printed, on one line (for a failure's message).
+said() { printf '%s' "$1" | tr -d '\r' | tr -s '\n' ' '; }
+
 # The data of a value (the default value for "") of a registry key; fails when it is missing.
 value() {
   local key=$1 name=$2 out
   if [ -z "$name" ]; then
-    out=$("${REG[@]}" query "$key" /ve) || fail "no default value in $key"
+    out=$("${REG[@]}" query "$key" /ve 2>&1) || fail "no default value in $key (reg: $(said "$out"))"
     name='(Default)'
   else
-    out=$("${REG[@]}" query "$key" /v "$name") || fail "no value $name in $key"
+    out=$("${REG[@]}" query "$key" /v "$name" 2>&1) || fail "no value $name in $key (reg: $(said "$out"))"
   fi
   printf '%s\n' "$out" | tr -d '\r' | awk -v name="$name" -F '    ' '$2 == name {print $4}'
 }
@@ -157,7 +160,10 @@ expect_value() {
 }
 
 has_key() { "${REG[@]}" query "$1" >/dev/null 2>&1; }
-expect_key() { has_key "$1" || fail "$1 is missing"; }
+expect_key() {
+  local out
+  out=$("${REG[@]}" query "$1" 2>&1) || fail "$1 is missing (reg: $(said "$out"); its parent: $(said "$("${REG[@]}" query "${1%\\*}" /s 2>&1)"))"
+}
 expect_no_key() { ! has_key "$1" || fail "$1 is still there"; }
 
 # Everything an install consists of, to compare before and after a refusal.

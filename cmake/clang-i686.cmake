@@ -31,6 +31,11 @@ find_program(PELLWICK_LLVM_WINDRES NAMES llvm-windres llvm-windres-14 REQUIRED)
 set(CMAKE_RC_COMPILER ${PELLWICK_LLVM_WINDRES})
 set(CMAKE_RC_FLAGS_INIT "--target=pe-i386")
 find_program(PELLWICK_WIDL NAMES ${PELLWICK_TRIPLET}-widl widl REQUIRED)
+# The DLL's debug information is split off with objcopy and read back with addr2line (the
+# tests), LLVM's both: Debian's llvm-14 has them only under versioned names, and CMake's own
+# search would settle for the host's GNU tools, whose addr2line names symbols differently.
+find_program(CMAKE_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
+find_program(CMAKE_ADDR2LINE NAMES llvm-addr2line llvm-addr2line-14 REQUIRED)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld")

@@ -100,15 +100,14 @@ if [ "$(cat "$pristine.made-by" 2>/dev/null)" != "$made_by" ]; then
   rm -rf "$pristine" "$pristine.made-by"
   mkdir -p "$pristine"
   (
+    # A server of the default kind, which ends by itself a few seconds after the last program
+    # (Wine's services included), writing the registry out as it goes.
     export WINEPREFIX=$pristine
-    wineserver -p >/dev/null 2>&1
     wine wineboot >/dev/null 2>&1
     # No window manager on the checks' displays: unmanaged windows, or Wine waits for one at
     # every hide.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    # The server writes the registry out as it exits; the copy is taken after that.
-    wineserver -k >/dev/null 2>&1 || true
-    timeout 30 wineserver -w || fail "the pristine prefix's Wine server did not exit within 30 s"
+    timeout 60 wineserver -w || fail "the pristine prefix's Wine server did not end within 60 s"
   )
   printf '%s\n' "$made_by" >"$pristine.made-by"
 fi

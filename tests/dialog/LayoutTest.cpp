@@ -1,6 +1,6 @@
 // The dialog as laid out on this screen: every control's class, caption, rectangle, tab order,
 // z-order and style, and the window's place. At 96 dots per inch the rectangles are the
-// designed ones; at another resolution (tests/dialog/OnOtherScreen.sh runs this at 120 and 144)
+// designed ones; at another resolution (tests/dialog/CMakeLists.txt runs this at 120 and 144)
 // the font and every position and size are scaled, and labels grow to their text.
 // PELLWICK_EXPECTED_DPI, when set, is the resolution the screen must have; PELLWICK_EXPECT_MOVED
 // says whether the designed place lies partly off this screen's work area.

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a test program in a copy of the tests' Wine prefix, with a Wine server and an X display
+# of its own: for a run that would change what every program of the prefix sees. Wine reads the
+# screen's resolution when its server starts, and it writes the Unix locale a program starts in
+# into the user's settings (the short date format the posts carry among them). In a copy, the
+# tests beside it keep their server, screen and settings, and a run cut short leaves nothing
+# behind in the tests' prefix.
+#
+#   InPrefixCopy.sh NAME [--dpi N] [--screen WIDTHxHEIGHT] -- PROGRAM [ARGUMENT...]
+#       WINEPREFIX is the tests' prefix; the copy is WINEPREFIX.NAME, made afresh and removed
+#       at the end. --dpi: the screen's resolution in dots per inch (without it, Wine's 96);
+#       --screen: the X screen's size (without it, the tests' own, 1280x1024). The program
+#       runs under Wine with this script's environment (a locale, PELLWICK_* variables).
+set -euo pipefail
+
+fail() {
+  echo "InPrefixCopy: $*" >&2
+  exit 1
+}
+
+[ $# -gt 0 ] || fail "no name given"
+name=$1
+shift
+dpi= size=1280x1024
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dpi) dpi=$2 && shift 2 ;;
+    --screen) size=$2 && shift 2 ;;
+    --) shift && break ;;
+    *) fail "unknown option $1" ;;
+  esac
+done
+[ $# -gt 0 ] || fail "no program given"
+
+copy=$WINEPREFIX.$name
+xvfb_pid=
+# Whatever the copy's server still runs goes with it, and so does the X server.
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$copy"
+}
+rm -rf "$copy"
+# A server that runs in the tests' prefix may be writing its registry: it writes each file
+# anew and renames it into place, so the copy holds one whole version of each.
+cp -a "$WINEPREFIX" "$copy"
+export WINEPREFIX=$copy
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the descriptor given (the pipe
+# open both ways, so the bound holds even if Xvfb dies before opening it).
+fifo=$(mktemp -u) && mkfifo "$fifo"
+exec {fd}<>"$fifo"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 -u "$fd" n || fail "Xvfb reported no display within 20 s"
+rm -f "$fifo"
+exec {fd}<&-
+export DISPLAY=":$n"
+
+# Every stream redirected: Wine's services outlive the commands that start them, and must not
+# hold CTest's pipe.
+start_server() {
+  wineserver -p </dev/null >/dev/null 2>&1 || fail "wineserver -p failed in $WINEPREFIX"
+}
+start_server
+# Unmanaged windows, as in the tests' prefix (no window manager on this display either).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+if [ -n "$dpi" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
+  # The new resolution from the next server on; the old server must be gone before it starts.
+  wineserver -k >/dev/null 2>&1 || true
+  timeout 30 wineserver -w || fail "the Wine server did not exit within 30 s"
+  start_server
+fi
+wine wineboot </dev/null >/dev/null 2>&1
+wine "$@" </dev/null

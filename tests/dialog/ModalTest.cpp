@@ -247,22 +247,32 @@ TEST_F(Modal, KeyboardSelectsTheWholeTextOfEitherMemo)
 // foreground.
 TEST_F(Modal, ActivationComesBackAfterAnErrorBox)
 {
+    std::atomic<DWORD> otherThreadId{0};
     std::atomic<HWND> otherThreadWindow{nullptr};
-    std::atomic<bool> done{false};
+    // The other thread waits in GetMessage, as a host's user interface thread does, so that it
+    // takes its window system events as they come.
     pellwick::tests::ScopedThread otherThread([&] {
-        otherThreadWindow = createTopLevelWindow("other thread", true, true);
         MSG message;
-        while (!done)
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE); // its queue, for WM_QUIT
+        otherThreadId = GetCurrentThreadId();
+        otherThreadWindow = createTopLevelWindow("other thread", true, true);
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
         {
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                DispatchMessageA(&message);
-            }
-            Sleep(5);
+            DispatchMessageA(&message);
         }
         DestroyWindow(otherThreadWindow);
     });
+    // Ends the other thread however the test ends, before it is joined.
+    struct QuitOnExit
+    {
+        const std::atomic<DWORD>& thread;
+        ~QuitOnExit()
+        {
+            PostThreadMessageA(thread, WM_QUIT, 0, 0);
+        }
+    } quitOnExit{otherThreadId};
     ASSERT_TRUE(waitUntil([&] { return otherThreadWindow.load() != nullptr; }));
+    const DWORD mainThread = GetCurrentThreadId();
     HWND hostWindow = createTopLevelWindow("host", true, true);
 
     struct Row
@@ -285,8 +295,29 @@ TEST_F(Modal, ActivationComesBackAfterAnErrorBox)
         }));
         ASSERT_EQ(row.hostActive ? hostWindow : nullptr, GetActiveWindow());
 
+        // The box stays up until its thread, and then the thread that lost the foreground to it,
+        // have each gone through their queues twice. Under Wine the X server tells that other
+        // thread about the lost focus on its own connection; taken only after the foreground came
+        // back, that news would move the foreground to the desktop, whoever put it back.
         MessageBoxWatcher boxes;
+        boxes.setPaused(true);
+        pellwick::tests::ScopedThread holder([&] {
+            HWND box = nullptr;
+            if (!waitUntil([&] {
+                    box = findMessageBox(mainThread);
+                    return box != nullptr && GetForegroundWindow() == box;
+                }))
+            {
+                ADD_FAILURE() << "the error box did not come to the foreground";
+            }
+            for (HWND window : {box, box, otherThreadWindow.load(), otherThreadWindow.load()})
+            {
+                SendMessageA(window, WM_NULL, 0, 0);
+            }
+            boxes.setPaused(false);
+        });
         showErrorMessage("Something failed");
+        holder.join();
         ASSERT_EQ(1u, boxes.boxes().size());
         EXPECT_EQ(row.hostActive ? hostWindow : nullptr, boxes.boxes()[0].owner);
         EXPECT_TRUE(IsWindowEnabled(hostWindow));
@@ -295,8 +326,6 @@ TEST_F(Modal, ActivationComesBackAfterAnErrorBox)
         EXPECT_EQ(row.hostActive ? hostWindow : nullptr, GetActiveWindow());
     }
     DestroyWindow(hostWindow);
-    done = true;
-    otherThread.join();
 }
 
 } // namespace

@@ -69,29 +69,22 @@ step() { echo "-- $*"; }
 
 # A display of its own as well: with its own prefix and display a check shares nothing (no
 # clipboard, no focus) with the tests beside it.
-XVFB_PID=
+# shellcheck source=tests/support/xvfb.sh
+. "$ROOT/tests/support/xvfb.sh"
 stop() {
   wineserver -k 2>/dev/null || true
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  stop_xvfb
 }
 trap stop EXIT
-# Xvfb picks a free display itself and writes its number to the descriptor given (the pipe
-# open both ways, so the bound holds even if Xvfb dies before opening it).
-fifo=$WORK/xvfb-display
-mkfifo "$fifo"
-exec {fd}<>"$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-XVFB_PID=$!
-read -r -t 20 -u "$fd" display || fail "Xvfb reported no display within 20 s"
-rm -f "$fifo"
-exec {fd}<&-
-export DISPLAY=":$display"
+start_xvfb 1280x1024 || fail "no X display"
 
 # The check's prefix is a copy of a pristine one: Wine's first start of a prefix is the slowest
 # part of a check, and a copy of a prefix nothing has run in is as new as that first start.
-# The pristine prefix is made once per build, architecture and Wine version (the first check
-# to need it makes it, the others wait), and its server has exited before it is copied.
-pristine=$BUILD/installer-tests/pristine-$ARCH
+# The pristine prefix is made once per architecture and Wine version, in a folder that build
+# trees may share (the first check to need it makes it, the others wait), and its server has
+# exited before it is copied.
+pristine=${PELLWICK_PRISTINE_PREFIXES:-$BUILD/installer-tests}/pristine-$ARCH
+mkdir -p "$(dirname "$pristine")"
 made_by="$(wine --version) $ARCH"
 exec {pristine_lock}>"$pristine.lock"
 flock "$pristine_lock"

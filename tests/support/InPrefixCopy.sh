@@ -32,13 +32,15 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || fail "no program given"
 
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 copy=$WINEPREFIX.$name
-xvfb_pid=
 # Whatever the copy's server still runs goes with it, and so does the X server.
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   timeout 30 wineserver -w >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_xvfb
   rm -rf "$copy"
 }
 rm -rf "$copy"
@@ -48,16 +50,7 @@ cp -a "$WINEPREFIX" "$copy"
 export WINEPREFIX=$copy
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the descriptor given (the pipe
-# open both ways, so the bound holds even if Xvfb dies before opening it).
-fifo=$(mktemp -u) && mkfifo "$fifo"
-exec {fd}<>"$fifo"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 20 -u "$fd" n || fail "Xvfb reported no display within 20 s"
-rm -f "$fifo"
-exec {fd}<&-
-export DISPLAY=":$n"
+start_xvfb "$size" || fail "no X display"
 
 # Every stream redirected: Wine's services outlive the commands that start them, and must not
 # hold CTest's pipe.

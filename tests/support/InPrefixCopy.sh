@@ -43,6 +43,11 @@ cleanup() {
   stop_xvfb
   rm -rf "$copy"
 }
+# A copy left by a run that was cut short may still have its server running: it goes first.
+if [ -d "$copy" ]; then
+  WINEPREFIX=$copy wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$copy timeout 30 wineserver -w >/dev/null 2>&1 || true
+fi
 rm -rf "$copy"
 # A server that runs in the tests' prefix may be writing its registry: it writes each file
 # anew and renames it into place, so the copy holds one whole version of each.

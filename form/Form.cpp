@@ -48,7 +48,9 @@ FormScale Form::scaleFor(const FormDefinition& definition)
 
 void Form::create(const FormDefinition& definition)
 {
-    const FormScale scale = scaleFor(definition);
+    // One device context measures both the scale and the labels.
+    const UniqueWindowDc screen = screenDc();
+    const FormScale scale = formScaleFor(definition, screen.get());
     font_ = UniqueHfont(createFormFont(definition.fontName, scale.fontHeight));
     acquireFormClass(definition.windowClass, windowProc);
     windowClass_ = definition.windowClass;
@@ -66,12 +68,12 @@ void Form::create(const FormDefinition& definition)
         throwWin32Error(error, "Cannot create the window " + std::string(definition.caption));
     }
     trimSystemMenu(window_, definition.style);
-    createControls(definition, scale);
+    createControls(definition, scale, screen.get());
 }
 
-void Form::createControls(const FormDefinition& definition, const FormScale& scale)
+void Form::createControls(const FormDefinition& definition, const FormScale& scale, HDC screen)
 {
-    const std::vector<int> widths = controlWidths(definition, scale, font_.get());
+    const std::vector<int> widths = controlWidths(definition, scale, font_.get(), screen);
     std::vector<int> tabOrders;
     tabOrders.reserve(definition.controls.size());
     int id = kFirstControlId;
@@ -96,7 +98,21 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
         tabOrders.push_back(control.tabOrder);
     }
     // The dialog manager tabs in z-order; screen readers name a box by the label before it.
-    for (const std::size_t index : zOrderFromTabOrder(tabOrders))
+    // Each new control goes to the bottom, so the order is often right already: the moves are
+    // made only when it is not.
+    const std::vector<std::size_t> order = zOrderFromTabOrder(tabOrders);
+    HWND child = GetWindow(window_, GW_CHILD);
+    std::size_t inPlace = 0;
+    while (inPlace < order.size() && child == controls_[order[inPlace]].second)
+    {
+        child = GetWindow(child, GW_HWNDNEXT);
+        ++inPlace;
+    }
+    if (inPlace == order.size() && child == nullptr)
+    {
+        return;
+    }
+    for (const std::size_t index : order)
     {
         SetWindowPos(controls_[index].second, HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

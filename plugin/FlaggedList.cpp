@@ -3,6 +3,7 @@
 #include "plugin/VariantErrors.h"
 #include "plugin/VariantReference.h"
 #include "win/Error.h"
+#include "win/UniqueHandle.h"
 #include "win/Text.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
@@ -151,13 +152,14 @@ bool FlaggedList::empty() const noexcept
     return lowerBound_ > upperBound_;
 }
 
-ProfileId FlaggedList::elementText(LONG index) const
+std::size_t FlaggedList::size() const noexcept
 {
-    if (SafeArrayGetDim(array_) != 1 || index < lowerBound_ || index > upperBound_)
-    {
-        throwOutOfBounds();
-    }
-    // The element is fetched as the array's own type; an array whose layout does not match that
+    return empty() ? 0 : static_cast<std::size_t>(static_cast<LONGLONG>(upperBound_) - lowerBound_ + 1);
+}
+
+void FlaggedList::checkElementLayout() const
+{
+    // The element is read as the array's own type; an array whose layout does not match that
     // type is not read at all (a number read as a BSTR would be a wild pointer).
     const UINT size = elementSize(elementType_);
     const USHORT features =
@@ -166,6 +168,15 @@ ProfileId FlaggedList::elementText(LONG index) const
     {
         throwInvalidConversion();
     }
+}
+
+ProfileId FlaggedList::elementText(LONG index) const
+{
+    if (SafeArrayGetDim(array_) != 1 || index < lowerBound_ || index > upperBound_)
+    {
+        throwOutOfBounds();
+    }
+    checkElementLayout();
     UniqueVariant element;
     HRESULT fetched;
     if (elementType_ == VT_VARIANT)
@@ -214,6 +225,57 @@ ProfileId FlaggedList::elementText(LONG index) const
         throwInvalidConversion();
     }
     return toAnsi(text.get().bstrVal);
+}
+
+void FlaggedList::forEachText(const std::function<void(ProfileId&&)>& take) const
+{
+    if (empty())
+    {
+        return;
+    }
+    // The refusals elementText makes for every index, made once before any element is read.
+    if (SafeArrayGetDim(array_) != 1)
+    {
+        throwOutOfBounds();
+    }
+    checkElementLayout();
+    void* elements = nullptr;
+    const ScopedArrayData data = accessArrayData(array_, &elements);
+    const bool inPlace = data && (elementType_ == VT_BSTR || elementType_ == VT_VARIANT);
+    const AnsiConverter toText;
+    for (LONGLONG index = lowerBound_; index <= upperBound_; ++index)
+    {
+        // The system's copy of a wide string or an empty element gives the same text as the
+        // element itself; every other element goes through that copy and conversion.
+        const BSTR* text = nullptr;
+        bool emptyElement = false;
+        if (inPlace)
+        {
+            const std::size_t offset = static_cast<std::size_t>(index - lowerBound_);
+            if (elementType_ == VT_BSTR)
+            {
+                text = static_cast<const BSTR*>(elements) + offset;
+            }
+            else
+            {
+                const VARIANT& element = static_cast<const VARIANT*>(elements)[offset];
+                text = element.vt == VT_BSTR ? &element.bstrVal : nullptr;
+                emptyElement = element.vt == VT_EMPTY;
+            }
+        }
+        if (text != nullptr)
+        {
+            take(toText(*text));
+        }
+        else if (emptyElement)
+        {
+            take(ProfileId());
+        }
+        else
+        {
+            take(elementText(static_cast<LONG>(index)));
+        }
+    }
 }
 
 } // namespace pellwick

@@ -5,6 +5,9 @@
 
 #include <oaidl.h>
 
+#include <cstddef>
+#include <functional>
+
 namespace pellwick
 {
 
@@ -22,6 +25,8 @@ class FlaggedList
     LONG lowerBound() const noexcept;
     LONG upperBound() const noexcept;
     bool empty() const noexcept;
+    // The number of elements from the lower to the upper bound.
+    std::size_t size() const noexcept;
 
     // The element at `index` as text: a wide string in the ANSI code page, an empty element as
     // empty text, anything else through the OLE conversion to a string in the user's default
@@ -30,8 +35,17 @@ class FlaggedList
     // element by reference with a null pointer, or one that does not convert.
     ProfileId elementText(LONG index) const;
 
+    // Every element's text, as elementText gives it, handed to `take` from the lower bound to the
+    // upper one. The common elements (wide strings and empty ones, directly or in VARIANTs) are
+    // read in place, under one lock of the array's data; the others as elementText reads them.
+    // Throws elementText's errors at the element that has them, after the ones before it were
+    // taken.
+    void forEachText(const std::function<void(ProfileId&&)>& take) const;
+
   private:
     void checkDescriptor() const;
+    // Throws elementText's errors for arrays whose elements it refuses whatever the index.
+    void checkElementLayout() const;
 
     SAFEARRAY* array_ = nullptr;
     VARTYPE elementType_ = VT_EMPTY;

@@ -12,6 +12,7 @@
 #include "win/UniqueVariant.h"
 
 #include <string>
+#include <utility>
 
 namespace pellwick
 {
@@ -140,10 +141,8 @@ void THelloWorld::RunPostingCommand(LONG itemId)
     }
     TfrmMain form; // destroyed in every case from here on
     form.setHost(FHost);
-    for (long long index = list.lowerBound(); index <= list.upperBound(); ++index)
-    {
-        form.AddProfileId(list.elementText(static_cast<LONG>(index)));
-    }
+    form.reserveProfileIds(list.size());
+    list.forEachText([&form](ProfileId&& id) { form.AddProfileId(std::move(id)); });
     form.ShowModal();
 }
 

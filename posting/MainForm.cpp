@@ -120,6 +120,16 @@ void TfrmMain::AddProfileId(const ProfileId& id)
     FProfileIds.push_back(id);
 }
 
+void TfrmMain::AddProfileId(ProfileId&& id)
+{
+    FProfileIds.push_back(std::move(id));
+}
+
+void TfrmMain::reserveProfileIds(std::size_t count)
+{
+    FProfileIds.reserve(FProfileIds.size() + count);
+}
+
 int TfrmMain::ShowModal()
 {
     return showModal();

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace pellwick
@@ -38,6 +39,9 @@ class TfrmMain : public Form
     void setHost(Microsoft::WRL::ComPtr<IKelvadonAPI> host);
     // Appends to FProfileIds: order kept, duplicates allowed.
     void AddProfileId(const ProfileId& id);
+    void AddProfileId(ProfileId&& id);
+    // Makes room in FProfileIds for `count` more IDs, for a caller that knows how many come.
+    void reserveProfileIds(std::size_t count);
     // Modal until closed by the copy or the close box; returns IDCANCEL for both.
     int ShowModal();
 

@@ -14,8 +14,8 @@ namespace
 {
 
 // The most bytes the ANSI code page needs for one UTF-16 unit: a character outside the basic
-// plane takes two units and at most four bytes. Asked each time: a function-local static would
-// take a lock of the runtime's that outlives the module.
+// plane takes two units and at most four bytes. Asked by each conversion or converter: a
+// function-local static would take a lock of the runtime's that outlives the module.
 std::size_t ansiBytesPerUnit()
 {
     CPINFO info{};
@@ -26,25 +26,23 @@ std::size_t ansiBytesPerUnit()
     return std::min<std::size_t>(info.MaxCharSize, 3);
 }
 
-} // namespace
-
-std::size_t maxAnsiSize(std::wstring_view wide)
+std::size_t maxAnsiSize(std::wstring_view wide, std::size_t bytesPerUnit)
 {
     if (wide.size() > INT_MAX / 4)
     {
         throw Error("Text is too long");
     }
-    return wide.size() * ansiBytesPerUnit();
+    return wide.size() * bytesPerUnit;
 }
 
-std::size_t writeAnsi(std::wstring_view wide, char* to)
+std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
 {
     if (wide.empty())
     {
         return 0;
     }
     const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), to,
-                                           static_cast<int>(maxAnsiSize(wide)), nullptr, nullptr);
+                                           static_cast<int>(room), nullptr, nullptr);
     if (length <= 0)
     {
         throwLastError();
@@ -52,16 +50,43 @@ std::size_t writeAnsi(std::wstring_view wide, char* to)
     return static_cast<std::size_t>(length);
 }
 
+} // namespace
+
+std::size_t maxAnsiSize(std::wstring_view wide)
+{
+    return maxAnsiSize(wide, ansiBytesPerUnit());
+}
+
+std::size_t writeAnsi(std::wstring_view wide, char* to)
+{
+    return writeAnsi(wide, to, maxAnsiSize(wide));
+}
+
 std::string toAnsi(std::wstring_view wide)
 {
-    std::string ansi(maxAnsiSize(wide), '\0');
-    ansi.resize(writeAnsi(wide, ansi.data()));
+    return AnsiConverter()(wide);
+}
+
+AnsiConverter::AnsiConverter() noexcept : bytesPerUnit_(ansiBytesPerUnit())
+{
+}
+
+std::string AnsiConverter::operator()(std::wstring_view wide) const
+{
+    const std::size_t room = maxAnsiSize(wide, bytesPerUnit_);
+    std::string ansi(room, '\0');
+    ansi.resize(writeAnsi(wide, ansi.data(), room));
     return ansi;
+}
+
+std::string AnsiConverter::operator()(BSTR text) const
+{
+    return text == nullptr ? std::string() : (*this)(std::wstring_view(text, SysStringLen(text)));
 }
 
 std::string toAnsi(BSTR text)
 {
-    return text == nullptr ? std::string() : toAnsi(std::wstring_view(text, SysStringLen(text)));
+    return AnsiConverter()(text);
 }
 
 std::wstring toWide(std::string_view ansi)

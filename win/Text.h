@@ -26,6 +26,21 @@ std::size_t maxAnsiSize(std::wstring_view wide);
 // the number of bytes written.
 std::size_t writeAnsi(std::wstring_view wide, char* to);
 
+// The same conversion as toAnsi for many texts in a row: the code page's character size is asked
+// once, when the converter is made, not for every text.
+class AnsiConverter
+{
+  public:
+    AnsiConverter() noexcept;
+
+    std::string operator()(std::wstring_view wide) const;
+    // A BSTR's whole text (embedded nulls included); a null BSTR is empty text.
+    std::string operator()(BSTR text) const;
+
+  private:
+    std::size_t bytesPerUnit_;
+};
+
 // ANSI code page to wide.
 std::wstring toWide(std::string_view ansi);
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
 
 #include <utility>
 
@@ -138,6 +139,21 @@ using UniqueWindowDc = UniqueHandle<HDC, ReleaseWindowDc>;
 inline UniqueWindowDc getWindowDc(HWND window) noexcept
 {
     return UniqueWindowDc(GetDC(window), ReleaseWindowDc{window});
+}
+
+// A lock on a SAFEARRAY's data (SafeArrayAccessData), which keeps the elements where they are
+// and the array alive until it is given back.
+using ScopedArrayData = UniqueHandle<SAFEARRAY*, FreeWith<SafeArrayUnaccessData>>;
+// Locks `array`'s data and gives its address in `data`; empty (and `data` null) when the system
+// refuses the lock.
+inline ScopedArrayData accessArrayData(SAFEARRAY* array, void** data) noexcept
+{
+    if (FAILED(SafeArrayAccessData(array, data)))
+    {
+        *data = nullptr;
+        return ScopedArrayData();
+    }
+    return ScopedArrayData(array);
 }
 
 } // namespace pellwick

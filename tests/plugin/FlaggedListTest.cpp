@@ -3,6 +3,7 @@
 
 #include "tests/support/ThrownError.h"
 #include "win/Error.h"
+#include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,14 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
 using pellwick::FlaggedList;
+using pellwick::UniqueBstr;
 using pellwick::UniqueVariant;
 
 constexpr const char* kNotArray = "Variant is not an array";
@@ -325,6 +328,104 @@ TEST(FlaggedList, ChecksTheArraysDescriptorBeforeReadingIt)
             EXPECT_NO_THROW(EXPECT_EQ(flagged.elementText(flagged.upperBound()), ""));
         }
     }
+}
+
+// The whole list at once reads the common elements in place and hands the others to the
+// system's copy: either way each text is what elementText gives, in index order, and a bad
+// element stops the list there.
+TEST(FlaggedList, ReadsEveryElementAsElementTextReadsIt)
+{
+    static BSTR byRefText = SysAllocString(L"by reference");
+    const auto text = [](const wchar_t* value, UINT length) {
+        return [value, length](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocStringLen(value, length); };
+    };
+    const std::vector<std::function<void(VARIANT&)>> fills = {
+        text(L"012345678901", 12),
+        text(L"A\0B", 3), // the whole BSTR, its embedded null included
+        [](VARIANT& v) { v.vt = VT_EMPTY; },
+        [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = nullptr; },
+        text(L"Caf\u00e9", 4),
+        [](VARIANT& v) { v.vt = VT_I4, v.lVal = -5; },
+        [](VARIANT& v) { v.vt = VT_BYREF | VT_BSTR, v.pbstrVal = &byRefText; },
+        text(L"", 0),
+        text(L"0123456789012345678901234567890123456789", 40), // longer than a short string
+    };
+    UniqueVariant list;
+    variantArray(list.get(), -2, fills);
+    const FlaggedList flagged(list.get());
+    std::vector<std::string> expected;
+    for (LONG index = flagged.lowerBound(); index <= flagged.upperBound(); ++index)
+    {
+        expected.push_back(flagged.elementText(index));
+    }
+    EXPECT_EQ(expected[1], std::string("A\0B", 3));
+    std::vector<std::string> taken;
+    flagged.forEachText([&taken](std::string&& id) { taken.push_back(std::move(id)); });
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(flagged.size(), fills.size());
+
+    // A wide-string array, read in place too; an element never set is a null BSTR.
+    UniqueVariant texts;
+    texts.get().vt = VT_ARRAY | VT_BSTR;
+    texts.get().parray = SafeArrayCreateVector(VT_BSTR, 0, 3);
+    for (LONG index : {0, 2})
+    {
+        UniqueBstr value(SysAllocStringLen(index == 0 ? L"ID\0one" : L"\u00e9", index == 0 ? 6 : 1));
+        SafeArrayPutElement(texts.get().parray, &index, value.get());
+    }
+    taken.clear();
+    FlaggedList(texts.get()).forEachText([&taken](std::string&& id) { taken.push_back(std::move(id)); });
+    EXPECT_EQ(taken, (std::vector<std::string>{std::string("ID\0one", 6), "", "\xe9"}));
+}
+
+TEST(FlaggedList, StopsTheWholeListAtTheFirstElementThatIsNoText)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(VARIANT&)> fill;
+        const char* error;
+    } rows[] = {
+        {"NULL", [](VARIANT& v) { v.vt = VT_NULL; }, kInvalid},
+        {"ERROR", [](VARIANT& v) { v.vt = VT_ERROR, v.scode = E_FAIL; }, kInvalid},
+        {"BSTR by reference without pointer",
+         [](VARIANT& v) { v.vt = VT_BYREF | VT_BSTR, v.pbstrVal = nullptr; }, kInvalid},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant list;
+        variantArray(list.get(), 0,
+                     {[](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"first"); }, row.fill,
+                      [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(L"never"); }});
+        std::vector<std::string> taken;
+        EXPECT_EQ(THROWN_ERROR(FlaggedList(list.get()).forEachText([&taken](std::string&& id) {
+                      taken.push_back(std::move(id));
+                  })).message(),
+                  row.error);
+        EXPECT_EQ(taken, std::vector<std::string>{"first"});
+        // The array's data is not left locked: the owner can still free it.
+        EXPECT_EQ(SafeArrayDestroy(list.get().parray), S_OK);
+        list.get().vt = VT_EMPTY;
+    }
+
+    // Refusals that hold for every index come before any element.
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 0}};
+    UniqueVariant square;
+    square.get().vt = VT_ARRAY | VT_VARIANT;
+    square.get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    int calls = 0;
+    EXPECT_EQ(
+        THROWN_ERROR(FlaggedList(square.get()).forEachText([&calls](std::string&&) { ++calls; })).message(),
+        kOutOfBounds);
+    UniqueVariant numbers;
+    numbers.get().parray = SafeArrayCreateVector(VT_I4, 0, 1);
+    numbers.get().vt = VT_ARRAY | VT_I4;
+    VARIANT claimed = numbers.get();
+    claimed.vt = VT_ARRAY | VT_BSTR;
+    EXPECT_EQ(THROWN_ERROR(FlaggedList(claimed).forEachText([&calls](std::string&&) { ++calls; })).message(),
+              kInvalid);
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ namespace
 constexpr CLSID kClsid = {0x1FFB8E4F, 0xA941, 0x4008, {0x82, 0x6D, 0xA6, 0x93, 0x20, 0x19, 0xD9, 0xE6}};
 constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\Plugins\\Pellwick";
 constexpr char kBefore[] = "before";
+constexpr std::size_t kHeaderBytes = 512u << 10;
 
 // What the driver did and saw during one command.
 struct Seen
@@ -215,7 +217,7 @@ bool runOnce(IKelvadonPlugin& plugin, std::size_t profiles, std::size_t headerBy
     return true;
 }
 
-int run(const char* dllPath)
+int run(const char* dllPath, std::size_t headerBytes)
 {
     pellwick::UniqueModule module(LoadLibraryA(dllPath));
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
@@ -238,9 +240,11 @@ int run(const char* dllPath)
         std::size_t profiles;
         std::size_t headerBytes;
     };
-    // Header rows: {1, bytes}. Wine's edit control takes minutes to take a 100 MB text (it lays
-    // it out as one line), so the header sizes stay at what it takes in seconds.
-    const Size sizes[] = {{250'000, 0}, {500'000, 0}, {1'000'000, 0}, {2'000'000, 0}, {1, 8u << 20}, {1, 0}};
+    // Header rows: {1, bytes}. Wine's edit control lays a long line out again for every change,
+    // which grows with the square of its length (8 MiB took over 11 minutes), so the header row
+    // stays at what it takes in seconds: its point is the post path, not Wine's layout.
+    const Size sizes[] = {{250'000, 0},   {500'000, 0},     {1'000'000, 0},
+                          {2'000'000, 0}, {1, headerBytes}, {1, 0}};
     // The user's stored header and footer, put back at the end: the runs store theirs.
     std::optional<std::string> stored[2];
     const char* const names[2] = {"Header", "Footer"};
@@ -288,9 +292,11 @@ int run(const char* dllPath)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    // The header row's size in bytes, when given.
+    const std::size_t headerBytes = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : kHeaderBytes;
+    if (argc < 2 || argc > 3 || headerBytes == 0)
     {
-        std::fprintf(stderr, "usage: largest_post_bench PELLWICK.DLL\n");
+        std::fprintf(stderr, "usage: largest_post_bench PELLWICK.DLL [HEADER_BYTES]\n");
         return 2;
     }
     const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
@@ -298,5 +304,5 @@ int main(int argc, char** argv)
     {
         return 1;
     }
-    return run(argv[1]);
+    return run(argv[1], headerBytes);
 }

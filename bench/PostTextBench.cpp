@@ -14,6 +14,7 @@
 // Each figure is the median over the rounds: of ns per profile, and of the ratios taken within
 // each round. Memory is measured in a round of its own, before the timed ones: the working set
 // sampled during a click against the working set before it. See bench/README.md.
+#include "bench/BuilderCalls.h"
 #include "bench/Seconds.h"
 #include "posting/PostText.h"
 #include "posting/ShortDate.h"
@@ -45,8 +46,6 @@ using pellwick::testing::ProfileData;
 namespace
 {
 
-volatile size_t g_sink; // keeps the answers alive for the optimiser
-
 const std::string kHeader = "These are the discs I have for sale/trade:\r\n\r\n";
 const std::string kFooter = "\r\nPM me.";
 
@@ -77,49 +76,14 @@ ProfileData profileFor(size_t i)
     return p;
 }
 
-// The host calls the builder makes for one profile, with nothing built from the answers.
-void askLikeTheBuilder(IKelvadonProfile& record)
-{
-    size_t answers = 0;
-    BSTR text = nullptr;
-    record.GetTitleSuffix(&text);
-    answers += SysStringLen(text);
-    SysFreeString(text);
-    record.GetTitle(&text);
-    answers += SysStringLen(text);
-    SysFreeString(text);
-    VARIANT_BOOL flag = VARIANT_FALSE;
-    for (LONG region = 1; region <= 6; ++region)
-    {
-        record.GetRegion(region, &flag);
-        answers += flag != 0;
-    }
-    DATE date = 0;
-    record.GetReleaseDate(&date);
-    answers += static_cast<size_t>(date);
-    record.GetAspectRatio(&text);
-    answers += SysStringLen(text);
-    SysFreeString(text);
-    if ((record.GetIsAnamorphic(&flag), flag == 0) && (record.GetIsWidescreen(&flag), flag == 0) &&
-        (record.GetIsPanAndScan(&flag), flag == 0))
-    {
-        record.GetIsFullFrame(&flag);
-    }
-    VARIANT_BOOL dvd = 0, hdDvd = 0, bluRay = 0;
-    record.GetMediaTypes(&dvd, &hdDvd, &bluRay);
-    answers += static_cast<size_t>(dvd + hdDvd + bluRay);
-    g_sink = g_sink + answers;
-}
-
 // One size: the host, its IDs as the dialog holds them and as the host takes them, and the
-// post they give with where each profile's block ends.
+// post they give.
 struct Collection
 {
     Microsoft::WRL::ComPtr<HostDouble> host = HostDouble::create();
     std::vector<ProfileId> ids;
     std::vector<UniqueBstr> wideIds;
     std::string post;
-    std::vector<size_t> blockEnds;
 };
 
 void fill(Collection& c, size_t count)
@@ -135,47 +99,17 @@ void fill(Collection& c, size_t count)
         c.wideIds.push_back(UniqueBstr::from(id));
     }
     c.post = pellwick::BuildPostText(kHeader, kFooter, c.ids, c.host.Get());
-    size_t end = kHeader.size();
-    for (size_t i = 0; i < count; ++i)
-    {
-        end = c.post.find("[/DIV]\r", end) + 7;
-        c.blockEnds.push_back(end);
-    }
 }
 
-// The floor, and with `block` the limit: each profile's bytes are written into it after its
-// calls.
+// The floor, and with `block` the limit: the post's bytes are written into it in one go after
+// the calls (a builder must write them, but no builder can write them in fewer or larger steps).
 double floorRun(Collection& c, char* block)
 {
     const double start = seconds();
-    IKelvadonProfile* record = nullptr;
-    size_t written = 0;
+    pellwick::bench::askForEveryProfile(*c.host.Get(), c.wideIds);
     if (block != nullptr)
     {
-        std::memcpy(block, c.post.data(), kHeader.size());
-        written = kHeader.size();
-    }
-    for (size_t i = 0; i < c.wideIds.size(); ++i)
-    {
-        c.host->GetProfile(&record, c.wideIds[i].get(), pellwick::host::kProfileFields,
-                           pellwick::host::kProfileOptions);
-        if (record != nullptr)
-        {
-            askLikeTheBuilder(*record);
-        }
-        if (block != nullptr)
-        {
-            std::memcpy(block + written, c.post.data() + written, c.blockEnds[i] - written);
-            written = c.blockEnds[i];
-        }
-    }
-    if (block != nullptr)
-    {
-        std::memcpy(block + written, c.post.data() + written, c.post.size() - written + 1);
-    }
-    if (record != nullptr)
-    {
-        record->Release();
+        std::memcpy(block, c.post.data(), c.post.size() + 1);
     }
     return seconds() - start;
 }
@@ -203,7 +137,7 @@ double buildRun(Collection& c)
     const double start = seconds();
     pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
     const double elapsed = seconds() - start;
-    g_sink = g_sink + post.size();
+    pellwick::bench::answerSink = pellwick::bench::answerSink + post.size();
     return elapsed;
 }
 

@@ -34,7 +34,7 @@ namespace
 constexpr CLSID kClsid = {0x1FFB8E4F, 0xA941, 0x4008, {0x82, 0x6D, 0xA6, 0x93, 0x20, 0x19, 0xD9, 0xE6}};
 constexpr char kSettingsKey[] = "Software\\Quorbeck Software\\Kelvadon\\Plugins\\Pellwick";
 constexpr char kBefore[] = "before";
-constexpr std::size_t kHeaderBytes = 512u << 10;
+constexpr std::size_t kHeaderBytes = 8u << 20;
 
 // What the driver did and saw during one command.
 struct Seen
@@ -70,7 +70,14 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
         {
             // The header memo is the first edit control.
             HWND header = FindWindowExA(dialog, nullptr, "Edit", nullptr);
-            const std::string text(seen.headerBytes, 'h');
+            // Lines of 78 characters, as a header is written: one line of that length would
+            // time Wine's line wrapping, which grows with the square of the line's length.
+            std::string text(seen.headerBytes, 'h');
+            for (std::size_t end = 78; end + 1 < text.size(); end += 80)
+            {
+                text[end] = '\r';
+                text[end + 1] = '\n';
+            }
             if (header == nullptr || !SetWindowTextA(header, text.c_str()))
             {
                 seen.errorText = "(the memo did not take the header)";
@@ -240,9 +247,10 @@ int run(const char* dllPath, std::size_t headerBytes)
         std::size_t profiles;
         std::size_t headerBytes;
     };
-    // Header rows: {1, bytes}. Wine's edit control lays a long line out again for every change,
-    // which grows with the square of its length (8 MiB took over 11 minutes), so the header row
-    // stays at what it takes in seconds: its point is the post path, not Wine's layout.
+    // Header rows: {1, bytes}. The header comes in lines of 80 bytes: Wine's edit control takes
+    // 8 MiB of them in seconds, but lays out one long line in a time that grows with the square
+    // of its length (64 KiB in 20 s; 8 MiB ran over 11 minutes). The row's point is the post
+    // path, not Wine's layout.
     const Size sizes[] = {{250'000, 0},   {500'000, 0},     {1'000'000, 0},
                           {2'000'000, 0}, {1, headerBytes}, {1, 0}};
     // The user's stored header and footer, put back at the end: the runs store theirs.

@@ -7,6 +7,7 @@
 #include "DialogTestSupport.h"
 
 #include "com/ComServer.h"
+#include "form/Form.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueHandle.h"
 
@@ -315,6 +316,63 @@ TEST_F(Layout, EachBoxComesAfterItsLabelAndIsNamedByIt)
         GetWindowTextW(label, labelText, static_cast<int>(std::size(labelText)));
         EXPECT_EQ(std::wstring(labelText), std::wstring(owned.get() != nullptr ? owned.get() : L""));
     }
+}
+
+// A design whose controls are not listed in their tab order: the form moves them into it.
+constexpr ControlDefinition kOutOfOrderControls[] = {
+    {.className = "BUTTON",
+     .name = "second",
+     .caption = "Second",
+     .left = 8,
+     .top = 8,
+     .width = 80,
+     .height = 25,
+     .tabOrder = 1,
+     .style = WS_TABSTOP | BS_PUSHBUTTON},
+    {.name = "label", .caption = "Box:", .left = 8, .top = 40, .width = 40, .height = 13},
+    {.className = "EDIT",
+     .name = "box",
+     .left = 50,
+     .top = 40,
+     .width = 80,
+     .height = 20,
+     .tabOrder = 0,
+     .style = WS_TABSTOP},
+};
+constexpr FormDefinition kOutOfOrder{.windowClass = "Pellwick.LayoutTest.OutOfOrder",
+                                     .caption = "Out of order",
+                                     .left = 100,
+                                     .top = 100,
+                                     .clientWidth = 200,
+                                     .clientHeight = 80,
+                                     .style = WS_POPUP | WS_CAPTION,
+                                     .exStyle = 0,
+                                     .fontName = "MS Sans Serif",
+                                     .fontHeight = -11,
+                                     .textHeight = 13,
+                                     .pixelsPerInch = 96,
+                                     .controls = kOutOfOrderControls};
+
+class OutOfOrderForm : public Form
+{
+  public:
+    OutOfOrderForm()
+    {
+        create(kOutOfOrder);
+    }
+};
+
+TEST_F(Layout, ControlsDesignedOutOfTabOrderAreMovedIntoIt)
+{
+    OutOfOrderForm form;
+    std::vector<HWND> zOrder;
+    for (HWND child = GetWindow(form.handle(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+    {
+        zOrder.push_back(child);
+    }
+    const std::vector<HWND> expected = {form.control("label"), form.control("box"), form.control("second")};
+    EXPECT_EQ(expected, zOrder);
 }
 
 TEST_F(Layout, WholeWindowOnTheWorkAreaOfItsMonitor)

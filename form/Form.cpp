@@ -48,9 +48,7 @@ FormScale Form::scaleFor(const FormDefinition& definition)
 
 void Form::create(const FormDefinition& definition)
 {
-    // One device context measures both the scale and the labels.
-    const UniqueWindowDc screen = screenDc();
-    const FormScale scale = formScaleFor(definition, screen.get());
+    const FormScale scale = scaleFor(definition);
     font_ = UniqueHfont(createFormFont(definition.fontName, scale.fontHeight));
     acquireFormClass(definition.windowClass, windowProc);
     windowClass_ = definition.windowClass;
@@ -68,12 +66,12 @@ void Form::create(const FormDefinition& definition)
         throwWin32Error(error, "Cannot create the window " + std::string(definition.caption));
     }
     trimSystemMenu(window_, definition.style);
-    createControls(definition, scale, screen.get());
+    createControls(definition, scale);
 }
 
-void Form::createControls(const FormDefinition& definition, const FormScale& scale, HDC screen)
+void Form::createControls(const FormDefinition& definition, const FormScale& scale)
 {
-    const std::vector<int> widths = controlWidths(definition, scale, font_.get(), screen);
+    const std::vector<int> widths = controlWidths(definition, scale, font_.get());
     std::vector<int> tabOrders;
     tabOrders.reserve(definition.controls.size());
     int id = kFirstControlId;

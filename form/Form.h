@@ -67,7 +67,7 @@ class Form
 
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    void createControls(const FormDefinition& definition, const FormScale& scale, HDC screen);
+    void createControls(const FormDefinition& definition, const FormScale& scale);
     void destroyWindow() noexcept;
 
     // First member, so released last: the window and its class are gone by then.

@@ -13,6 +13,17 @@ namespace pellwick
 namespace
 {
 
+// The screen's device context, for measuring text; throws when there is none.
+UniqueWindowDc screenDc()
+{
+    UniqueWindowDc dc = getWindowDc(nullptr);
+    if (!dc)
+    {
+        throw Error("Cannot reach the screen");
+    }
+    return dc;
+}
+
 // The width of a label's caption as the label draws it, in `font`.
 int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
 {
@@ -25,16 +36,6 @@ int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
 }
 
 } // namespace
-
-UniqueWindowDc screenDc()
-{
-    UniqueWindowDc dc = getWindowDc(nullptr);
-    if (!dc)
-    {
-        throw Error("Cannot reach the screen");
-    }
-    return dc;
-}
 
 HFONT createFormFont(const char* name, int height)
 {
@@ -49,23 +50,19 @@ HFONT createFormFont(const char* name, int height)
 
 FormScale formScaleFor(const FormDefinition& definition)
 {
-    return formScaleFor(definition, screenDc().get());
-}
-
-FormScale formScaleFor(const FormDefinition& definition, HDC screen)
-{
     FormScale scale{definition.fontHeight, 1, 1};
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    const UniqueWindowDc screen = screenDc();
+    const int pixelsPerInch = GetDeviceCaps(screen.get(), LOGPIXELSY);
     if (pixelsPerInch <= 0 || pixelsPerInch == definition.pixelsPerInch)
     {
         return scale;
     }
     scale.fontHeight = MulDiv(definition.fontHeight, pixelsPerInch, definition.pixelsPerInch);
     UniqueHfont font(createFormFont(definition.fontName, scale.fontHeight));
-    const HGDIOBJ previous = SelectObject(screen, font.get());
+    const HGDIOBJ previous = SelectObject(screen.get(), font.get());
     SIZE size{};
-    const BOOL measured = GetTextExtentPoint32A(screen, "0", 1, &size);
-    SelectObject(screen, previous);
+    const BOOL measured = GetTextExtentPoint32A(screen.get(), "0", 1, &size);
+    SelectObject(screen.get(), previous);
     if (measured && size.cy > 0)
     {
         scale.multiplier = size.cy;
@@ -89,9 +86,9 @@ POINT placeInWorkArea(int left, int top, int width, int height) noexcept
     return {x, y};
 }
 
-std::vector<int> controlWidths(const FormDefinition& definition, const FormScale& scale, HFONT font,
-                               HDC screen)
+std::vector<int> controlWidths(const FormDefinition& definition, const FormScale& scale, HFONT font)
 {
+    const UniqueWindowDc screen = screenDc();
     std::vector<int> widths;
     widths.reserve(definition.controls.size());
     for (const ControlDefinition& control : definition.controls)
@@ -99,7 +96,7 @@ std::vector<int> controlWidths(const FormDefinition& definition, const FormScale
         int width = scale.apply(control.width);
         if (control.autoSize)
         {
-            width = std::max(width, captionWidth(screen, font, control));
+            width = std::max(width, captionWidth(screen.get(), font, control));
         }
         widths.push_back(width);
     }

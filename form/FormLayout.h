@@ -3,7 +3,6 @@
 #pragma once
 
 #include "form/FormDefinition.h"
-#include "win/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -17,14 +16,9 @@ namespace pellwick
 // Creates the form's font; throws Error when it cannot.
 HFONT createFormFont(const char* name, int height);
 
-// The screen's device context, for measuring; throws Error when there is none.
-UniqueWindowDc screenDc();
-
-// The scale the form was laid out with (FormScale), for this screen (measured on `screen`, the
-// screen's device context, when given). Throws Error when the screen cannot be reached or the
-// scaled font cannot be created.
+// The scale the form was laid out with (FormScale), for this screen. Throws Error when the
+// screen cannot be reached or the scaled font cannot be created.
 FormScale formScaleFor(const FormDefinition& definition);
-FormScale formScaleFor(const FormDefinition& definition, HDC screen);
 
 // The designed place when the window fits the work area of the monitor it would be on;
 // otherwise the place nearest to it that is inside. A window larger than the work area keeps
@@ -32,9 +26,8 @@ FormScale formScaleFor(const FormDefinition& definition, HDC screen);
 POINT placeInWorkArea(int left, int top, int width, int height) noexcept;
 
 // The width of each control in definition order, scaled; an auto-sized label is never narrower
-// than its caption in `font`, measured on `screen`, the screen's device context.
-std::vector<int> controlWidths(const FormDefinition& definition, const FormScale& scale, HFONT font,
-                               HDC screen);
+// than its caption in `font`. Throws Error when the screen cannot be reached.
+std::vector<int> controlWidths(const FormDefinition& definition, const FormScale& scale, HFONT font);
 
 // The controls' indices from top to bottom of the z-order, given each control's tab order (-1
 // for none) in definition order. Tab stops go by their tab order, ties in definition order; a

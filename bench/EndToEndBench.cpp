@@ -592,7 +592,7 @@ int run(const char* dllPath)
         }
         const Watch limitWatch{.isTarget = isLimitWindow, .buttonOf = limitButton};
         const auto limit = [&] { return runLimit(*host.Get(), wideIds, post); };
-        constexpr int kRounds = 9;
+        constexpr int kRounds = 15;
         std::vector<double> openRatio, clickRatio, open, openLimit, click, clickLimit, watchOpen, watchClick,
             classes;
         for (int round = -1; round < kRounds; ++round) // round -1 warms the limit, untimed

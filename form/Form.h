@@ -73,7 +73,7 @@ class Form
     // First member, so released last: the window and its class are gone by then.
     ScopedServerHold hold_;
     HWND window_ = nullptr;
-    const char* windowClass_ = nullptr;
+    const wchar_t* windowClass_ = nullptr;
     UniqueHfont font_;
     std::vector<std::pair<std::string, HWND>> controls_;
     FocusMemory focus_;

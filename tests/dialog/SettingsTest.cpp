@@ -4,6 +4,7 @@
 
 #include "tests/support/ScopedThread.h"
 #include "win/Error.h"
+#include "win/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -192,8 +193,8 @@ TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
     {
         try
         {
-            const std::string text = settings.readString(kHeaderValue).value_or("");
-            wrong += text != shortText && text != longText ? 1 : 0;
+            const std::wstring text = settings.readString(kHeaderValue).value_or(L"");
+            wrong += text != toWide(shortText) && text != toWide(longText) ? 1 : 0;
         }
         catch (const Error&)
         {

@@ -149,6 +149,8 @@ int Form::showModal()
     {
         DisabledThreadWindows disabled(window_);
         ShowWindow(window_, SW_SHOWNORMAL);
+        // The wide loop: on the ANSI path a typed double-byte character is handed over as two
+        // bytes, which some systems convert one at a time.
         MSG message;
         while (modalResult_ == 0)
         {

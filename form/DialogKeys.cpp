@@ -18,9 +18,9 @@ LRESULT moveToNextControl(HWND form, WPARAM wParam, LPARAM lParam) noexcept
     }
     if (target != nullptr)
     {
-        if ((SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        if ((SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
         {
-            SendMessageA(target, EM_SETSEL, 0, -1);
+            SendMessageW(target, EM_SETSEL, 0, -1);
         }
         SetFocus(target);
     }
@@ -31,7 +31,7 @@ LRESULT defaultButtonOf(HWND form) noexcept
 {
     HWND focus = GetFocus();
     if (focus != nullptr && IsChild(form, focus) &&
-        (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0)
+        (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0)
     {
         return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
     }

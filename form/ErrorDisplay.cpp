@@ -2,6 +2,7 @@
 
 #include "win/Error.h"
 #include "form/MessageBox.h"
+#include "win/Text.h"
 
 #include <windows.h>
 
@@ -14,11 +15,11 @@ namespace
 {
 
 // Forms may be made on more than one thread; each sets the same text.
-std::atomic<const char*> errorDisplayCaption{nullptr};
+std::atomic<const wchar_t*> errorDisplayCaption{nullptr};
 
 } // namespace
 
-void setErrorDisplayCaption(const char* caption) noexcept
+void setErrorDisplayCaption(const wchar_t* caption) noexcept
 {
     errorDisplayCaption.store(caption);
 }
@@ -37,14 +38,15 @@ void showErrorMessage(std::string_view message) noexcept
 {
     try
     {
-        const std::string text = errorDisplayText(message);
+        // The error texts are in the ANSI code page.
+        const std::wstring text = toWide(errorDisplayText(message));
         showModalMessageBox(GetActiveWindow(), text.c_str(), errorDisplayCaption.load(), MB_OK | MB_ICONSTOP);
     }
     catch (...)
     {
         // No memory to build the text or list the windows: the plainest box, with a fixed text
         // as the display would show it.
-        MessageBoxA(nullptr, "Out of memory.", errorDisplayCaption.load(),
+        MessageBoxW(nullptr, L"Out of memory.", errorDisplayCaption.load(),
                     MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 }

@@ -11,7 +11,7 @@ namespace pellwick
 // The caption of every error box, given by the product layer before its first form is made
 // (the product's name as the user knows it). The text must outlive every box. Until it is set
 // the system's default caption stands.
-void setErrorDisplayCaption(const char* caption) noexcept;
+void setErrorDisplayCaption(const wchar_t* caption) noexcept;
 
 // The text as shown: a full stop is appended when the last character sorts after the full stop
 // (so "Failed." and "Done!" are left as they are, and "Cannot open clipboard" gets one). The

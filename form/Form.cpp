@@ -10,6 +10,7 @@
 #include "form/ScopedActivation.h"
 #include "form/SystemMenu.h"
 #include "win/Error.h"
+#include "win/Text.h"
 
 #include <utility>
 
@@ -59,11 +60,11 @@ void Form::create(const FormDefinition& definition)
     const int height = frame.bottom - frame.top;
     const POINT place = placeInWorkArea(definition.left, definition.top, width, height);
     // WM_NCCREATE stores the window in window_.
-    if (CreateWindowExA(definition.exStyle, definition.windowClass, definition.caption, definition.style,
+    if (CreateWindowExW(definition.exStyle, definition.windowClass, definition.caption, definition.style,
                         place.x, place.y, width, height, nullptr, nullptr, thisModule(), this) == nullptr)
     {
         const DWORD error = GetLastError(); // before the text is built
-        throwWin32Error(error, "Cannot create the window " + std::string(definition.caption));
+        throwWin32Error(error, "Cannot create the window " + toAnsi(definition.caption));
     }
     trimSystemMenu(window_, definition.style);
     createControls(definition, scale);
@@ -78,7 +79,7 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
     for (std::size_t index = 0; index < definition.controls.size(); ++index)
     {
         const ControlDefinition& control = definition.controls[index];
-        HWND window = CreateWindowExA(
+        HWND window = CreateWindowExW(
             control.exStyle, control.className, control.caption, WS_CHILD | WS_VISIBLE | control.style,
             scale.apply(control.left), scale.apply(control.top), widths[index], scale.apply(control.height),
             window_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id++)), thisModule(), nullptr);
@@ -87,7 +88,7 @@ void Form::createControls(const FormDefinition& definition, const FormScale& sca
             const DWORD error = GetLastError();
             throwWin32Error(error, "Cannot create the control " + std::string(control.name));
         }
-        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         if (isMemo(control))
         {
             makeMemoEditing(window);
@@ -137,7 +138,7 @@ void Form::destroyWindow() noexcept
     }
     // From here the window no longer reaches this object, which is going away.
     HWND window = std::exchange(window_, nullptr);
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
 }
 
@@ -162,10 +163,12 @@ int Form::showModal()
     {
         DisabledThreadWindows disabled(window_);
         ShowWindow(window_, SW_SHOWNORMAL);
+        // The wide loop: on the ANSI path a typed double-byte character is handed over as two
+        // bytes, which some systems convert one at a time.
         MSG message;
         while (modalResult_ == 0)
         {
-            const BOOL got = window_ != nullptr ? GetMessageA(&message, nullptr, 0, 0) : -1;
+            const BOOL got = window_ != nullptr ? GetMessageW(&message, nullptr, 0, 0) : -1;
             if (got == -1)
             {
                 modalResult_ = IDCANCEL;
@@ -176,10 +179,10 @@ int Form::showModal()
                 PostQuitMessage(static_cast<int>(message.wParam));
                 modalResult_ = IDCANCEL;
             }
-            else if (!IsDialogMessageA(window_, &message))
+            else if (!IsDialogMessageW(window_, &message))
             {
                 TranslateMessage(&message);
-                DispatchMessageA(&message);
+                DispatchMessageW(&message);
             }
         }
         // The other windows are enabled before this one hides, so that activation goes back
@@ -198,7 +201,7 @@ void Form::close(int modalResult) noexcept
     {
         modalResult_ = modalResult != 0 ? modalResult : IDCANCEL;
         // Wakes the loop when closing from outside a message it dispatched.
-        PostMessageA(window_, WM_NULL, 0, 0);
+        PostMessageW(window_, WM_NULL, 0, 0);
     }
     else if (window_ != nullptr)
     {
@@ -236,7 +239,7 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         focus_.onActivate(window_, wParam);
         return 0;
     default:
-        return DefWindowProcA(window_, message, wParam, lParam);
+        return DefWindowProcW(window_, message, wParam, lParam);
     }
 }
 
@@ -249,17 +252,17 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     Form* form;
     if (message == WM_NCCREATE)
     {
-        form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->window_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     else
     {
-        form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (form == nullptr)
     {
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
     LRESULT result = 0;
     try
@@ -272,13 +275,13 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     if (message == WM_NCDESTROY)
     {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
         if (form->modal_)
         {
             // Destroyed inside a sent message, the modal loop's GetMessage would not return
             // before something else is posted.
-            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+            PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
         }
     }
     return result;

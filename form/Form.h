@@ -10,6 +10,9 @@
 // owner, since the host gives the plug-in none. The price is the dialog manager's
 // keyboard, which IsDialogMessage gives only halfway to a window that is not a dialog: the rest
 // is in DialogKeys and MemoEditing.
+//
+// The windows, their loop and their texts are Unicode, so that text of any language is typed
+// and shown as it is; a form converts to the ANSI code page only where it hands text on.
 #pragma once
 
 #include "com/ComServer.h"
@@ -73,7 +76,7 @@ class Form
     // First member, so released last: the window and its class are gone by then.
     ScopedServerHold hold_;
     HWND window_ = nullptr;
-    const char* windowClass_ = nullptr;
+    const wchar_t* windowClass_ = nullptr;
     UniqueHfont font_;
     std::vector<std::pair<std::string, HWND>> controls_;
     FocusMemory focus_;

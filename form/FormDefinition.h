@@ -1,5 +1,6 @@
 // A form's design as data: the window, its font and its controls, in pixels at the design
-// resolution. Behaviour lives with the form class, not here.
+// resolution. Behaviour lives with the form class, not here. Texts are wide: the windows are
+// Unicode windows, so that text of any language is typed and shown as it is.
 #pragma once
 
 #include <windows.h>
@@ -13,10 +14,10 @@ namespace pellwick
 // differs from these defaults.
 struct ControlDefinition
 {
-    const char* className = "STATIC"; // window class: "STATIC", "EDIT", "BUTTON"
-    const char* name = "";            // designer name, by which the form finds the control
-    const char* caption = "";         // caption, or an edit box's initial text
-    int left = 0;                     // in the parent's client area
+    const wchar_t* className = L"STATIC"; // window class: "STATIC", "EDIT", "BUTTON"
+    const char* name = "";                // designer name, by which the form finds the control
+    const wchar_t* caption = L"";         // caption, or an edit box's initial text
+    int left = 0;                         // in the parent's client area
     int top = 0;
     int width = 0;
     int height = 0;
@@ -30,15 +31,15 @@ struct ControlDefinition
 
 struct FormDefinition
 {
-    const char* windowClass; // registered for this form's windows
-    const char* caption;
+    const wchar_t* windowClass; // registered for this form's windows
+    const wchar_t* caption;
     int left; // window position on the screen, kept when the window fits its monitor's work area
     int top;
     int clientWidth;
     int clientHeight;
     DWORD style;
     DWORD exStyle;
-    const char* fontName;
+    const wchar_t* fontName;
     int fontHeight;    // a LOGFONT height: negative for the character height
     int textHeight;    // height of "0" in that font at the design resolution
     int pixelsPerInch; // the design resolution

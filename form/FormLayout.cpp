@@ -1,6 +1,7 @@
 #include "form/FormLayout.h"
 
 #include "win/Error.h"
+#include "win/Text.h"
 #include "win/UniqueHandle.h"
 
 #include <algorithm>
@@ -30,20 +31,20 @@ int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
     const HGDIOBJ previous = SelectObject(dc, font);
     RECT rect{};
     const UINT prefix = (control.style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
-    DrawTextA(dc, control.caption, -1, &rect, DT_CALCRECT | DT_SINGLELINE | DT_LEFT | prefix);
+    DrawTextW(dc, control.caption, -1, &rect, DT_CALCRECT | DT_SINGLELINE | DT_LEFT | prefix);
     SelectObject(dc, previous);
     return rect.right - rect.left;
 }
 
 } // namespace
 
-HFONT createFormFont(const char* name, int height)
+HFONT createFormFont(const wchar_t* name, int height)
 {
-    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name);
     if (font == nullptr)
     {
-        throw Error(std::string("Cannot create the font ") + name);
+        throw Error("Cannot create the font " + toAnsi(name));
     }
     return font;
 }

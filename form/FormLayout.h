@@ -14,7 +14,7 @@ namespace pellwick
 {
 
 // Creates the form's font; throws Error when it cannot.
-HFONT createFormFont(const char* name, int height);
+HFONT createFormFont(const wchar_t* name, int height);
 
 // The scale the form was laid out with (FormScale), for this screen. Throws Error when the
 // screen cannot be reached or the scaled font cannot be created.

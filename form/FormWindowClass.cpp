@@ -2,6 +2,7 @@
 
 #include "com/ComServer.h"
 #include "win/Error.h"
+#include "win/Text.h"
 
 #include <algorithm>
 #include <string>
@@ -16,7 +17,7 @@ namespace
 
 struct ClassUse
 {
-    std::string name;
+    std::wstring name;
     int forms;
 };
 
@@ -26,7 +27,7 @@ std::vector<ClassUse> registeredClasses;
 
 } // namespace
 
-void acquireFormClass(const char* name, WNDPROC windowProc)
+void acquireFormClass(const wchar_t* name, WNDPROC windowProc)
 {
     auto& uses = registeredClasses;
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
@@ -39,7 +40,7 @@ void acquireFormClass(const char* name, WNDPROC windowProc)
     // behind would outlive this module and point into unloaded code.
     ClassUse added{name, 1};
     uses.reserve(uses.size() + 1);
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = windowProc;
@@ -47,24 +48,24 @@ void acquireFormClass(const char* name, WNDPROC windowProc)
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
-    if (RegisterClassExA(&windowClass) == 0)
+    if (RegisterClassExW(&windowClass) == 0)
     {
         const DWORD error = GetLastError(); // before the text is built
         if (error != ERROR_CLASS_ALREADY_EXISTS)
         {
-            throwWin32Error(error, std::string("Cannot register the window class ") + name);
+            throwWin32Error(error, "Cannot register the window class " + toAnsi(name));
         }
     }
     uses.push_back(std::move(added)); // room was made: no allocation
 }
 
-void releaseFormClass(const char* name) noexcept
+void releaseFormClass(const wchar_t* name) noexcept
 {
     auto& uses = registeredClasses;
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end() && --use->forms == 0)
     {
-        UnregisterClassA(name, thisModule());
+        UnregisterClassW(name, thisModule());
         uses.erase(use);
     }
 }

@@ -12,9 +12,9 @@ namespace pellwick
 
 // Registers `name` with `windowProc` for this module, or counts one more form of it. Throws
 // Error (or std::bad_alloc, before anything is registered) when it cannot.
-void acquireFormClass(const char* name, WNDPROC windowProc);
+void acquireFormClass(const wchar_t* name, WNDPROC windowProc);
 
 // Counts one form of `name` less, and unregisters the class with the last.
-void releaseFormClass(const char* name) noexcept;
+void releaseFormClass(const wchar_t* name) noexcept;
 
 } // namespace pellwick

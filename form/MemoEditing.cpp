@@ -9,24 +9,26 @@ namespace
 {
 
 // The memo's own window procedure, kept with the window while ours stands in for it.
-constexpr char kMemoProcProperty[] = "Pellwick.MemoProc";
+constexpr wchar_t kMemoProcProperty[] = L"Pellwick.MemoProc";
 
 // A multi-line edit that the dialog manager drives posts WM_CLOSE to its parent on Escape, as
 // a dialog's cancel would. Our forms have no cancel: the memo declines Escape, so the dialog
 // manager sends IDCANCEL, which finds no control. Ctrl+A selects the whole text, as in any
 // Windows edit box. The window procedure is swapped rather than subclassed through comctl32,
-// whose subclassing a host without a common-controls manifest may not offer.
+// whose subclassing a host without a common-controls manifest may not offer. Swapped through
+// the wide API: on the ANSI path the system hands a typed double-byte character over as two
+// bytes, which some systems convert one at a time.
 LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    const auto original = reinterpret_cast<WNDPROC>(GetPropA(memo, kMemoProcProperty));
+    const auto original = reinterpret_cast<WNDPROC>(GetPropW(memo, kMemoProcProperty));
     if (original == nullptr)
     {
-        return DefWindowProcA(memo, message, wParam, lParam);
+        return DefWindowProcW(memo, message, wParam, lParam);
     }
     switch (message)
     {
     case WM_GETDLGCODE: {
-        LRESULT code = CallWindowProcA(original, memo, message, wParam, lParam);
+        LRESULT code = CallWindowProcW(original, memo, message, wParam, lParam);
         const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
         if (keyMessage != nullptr && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_ESCAPE)
         {
@@ -37,37 +39,37 @@ LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         if (wParam == 1) // Ctrl+A
         {
-            CallWindowProcA(original, memo, EM_SETSEL, 0, -1);
+            CallWindowProcW(original, memo, EM_SETSEL, 0, -1);
             return 0;
         }
         break;
     case WM_NCDESTROY:
-        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropA(memo, kMemoProcProperty);
+        SetWindowLongPtrW(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropW(memo, kMemoProcProperty);
         break;
     default:
         break;
     }
-    return CallWindowProcA(original, memo, message, wParam, lParam);
+    return CallWindowProcW(original, memo, message, wParam, lParam);
 }
 
 } // namespace
 
 bool isMemo(const ControlDefinition& control) noexcept
 {
-    return lstrcmpiA(control.className, "EDIT") == 0 && (control.style & ES_MULTILINE) != 0;
+    return lstrcmpiW(control.className, L"EDIT") == 0 && (control.style & ES_MULTILINE) != 0;
 }
 
 void makeMemoEditing(HWND memo)
 {
     // No length limit but the system's (the default stops typing at 30000 characters).
-    SendMessageA(memo, EM_SETLIMITTEXT, 0, 0);
-    const LONG_PTR original = GetWindowLongPtrA(memo, GWLP_WNDPROC);
-    if (original == 0 || !SetPropA(memo, kMemoProcProperty, reinterpret_cast<HANDLE>(original)))
+    SendMessageW(memo, EM_SETLIMITTEXT, 0, 0);
+    const LONG_PTR original = GetWindowLongPtrW(memo, GWLP_WNDPROC);
+    if (original == 0 || !SetPropW(memo, kMemoProcProperty, reinterpret_cast<HANDLE>(original)))
     {
         throwLastError();
     }
-    SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(memoProc));
+    SetWindowLongPtrW(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(memoProc));
 }
 
 } // namespace pellwick

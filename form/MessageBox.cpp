@@ -6,11 +6,11 @@
 namespace pellwick
 {
 
-int showModalMessageBox(HWND owner, const char* text, const char* caption, UINT type)
+int showModalMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
 {
     const ScopedActivation activation;
     const DisabledThreadWindows disabled(owner);
-    return MessageBoxA(owner, text, caption, type);
+    return MessageBoxW(owner, text, caption, type);
 }
 
 } // namespace pellwick

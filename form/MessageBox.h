@@ -9,6 +9,6 @@ namespace pellwick
 // A message box owned by `owner` (may be null) while every other visible, enabled top-level
 // window of the thread is disabled, and with the activation given back afterwards. Returns
 // MessageBox's answer. Throws std::bad_alloc when the windows cannot be listed.
-int showModalMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+int showModalMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 } // namespace pellwick

@@ -65,7 +65,7 @@ std::wstring description()
 // thread's hidden windows as well.
 void showNoFlaggedProfiles()
 {
-    showModalMessageBox(nullptr, "There are no flagged profiles.", "Error", MB_OK | MB_ICONERROR);
+    showModalMessageBox(nullptr, L"There are no flagged profiles.", L"Error", MB_OK | MB_ICONERROR);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "win/Clipboard.h"
 #include "win/Error.h"
 #include "form/ErrorDisplay.h"
+#include "win/Text.h"
 #include "win/UniqueBstr.h"
 
 #include <optional>
@@ -19,10 +20,10 @@ namespace
 
 // A memo's whole text, line breaks as CR LF. Throws Error (the system's text after `context`)
 // when the text cannot be read: an empty text in its place would pass for the user's.
-std::string windowText(HWND window, std::string_view context)
+std::wstring windowText(HWND window, std::string_view context)
 {
     SetLastError(ERROR_SUCCESS);
-    const int length = GetWindowTextLengthA(window);
+    const int length = GetWindowTextLengthW(window);
     if (length <= 0)
     {
         if (length < 0 || GetLastError() != ERROR_SUCCESS)
@@ -31,9 +32,9 @@ std::string windowText(HWND window, std::string_view context)
         }
         return {};
     }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     SetLastError(ERROR_SUCCESS);
-    const int read = GetWindowTextA(window, text.data(), length + 1);
+    const int read = GetWindowTextW(window, text.data(), length + 1);
     if (read <= 0)
     {
         // The text had a length a moment ago: nothing read is a failure, even one that left
@@ -63,12 +64,19 @@ class ScopedCount
     int& count_;
 };
 
-void setWindowText(HWND window, const std::string& text)
+// Puts `text` into `memo` as its whole text, unless both are empty. True when the text was set,
+// which also clears the memo's modify flag.
+bool setMemoText(HWND memo, const std::wstring& text)
 {
-    if (!SetWindowTextA(window, text.c_str()))
+    if (text.empty() && GetWindowTextLengthW(memo) == 0)
+    {
+        return false;
+    }
+    if (!SetWindowTextW(memo, text.c_str()))
     {
         throwLastError();
     }
+    return true;
 }
 
 } // namespace
@@ -143,38 +151,43 @@ void TfrmMain::FormCreate()
     FSettings.openKey(kSettingsKey, true);
     headerUnread_ = !readSetting(kHeaderValue, mmoHeader);
     footerUnread_ = !readSetting(kFooterValue, mmoFooter);
-    // From here on a change is the user's (Wine's edit control counts its creation text as one).
-    SendMessageA(mmoHeader, EM_SETMODIFY, FALSE, 0);
-    SendMessageA(mmoFooter, EM_SETMODIFY, FALSE, 0);
 }
 
 bool TfrmMain::readSetting(const char* name, HWND memo) noexcept
 {
+    bool read = false;
+    bool textSet = false;
     try
     {
         // A value of another type keeps the memo's text, and is replaced by it at the close.
-        if (const std::optional<std::string> text = FSettings.readString(name))
+        if (const std::optional<std::wstring> text = FSettings.readString(name))
         {
-            setWindowText(memo, *text);
+            textSet = setMemoText(memo, *text);
         }
-        return true;
+        read = true;
     }
     catch (...)
     {
         // A value that cannot be read (or shown) keeps the memo's text too.
-        return false;
     }
+    // From here on a change is the user's (Wine's edit control counts its creation text as one);
+    // setting the text has cleared the flag already.
+    if (!textSet)
+    {
+        SendMessageW(memo, EM_SETMODIFY, FALSE, 0);
+    }
+    return read;
 }
 
 void TfrmMain::storeSetting(const char* name, HWND memo, bool unread)
 {
     // The stored text is the user's, only out of reach for the moment: the memo's initial
     // text must not take its place unless the user wrote one.
-    if (unread && SendMessageA(memo, EM_GETMODIFY, 0, 0) == 0)
+    if (unread && SendMessageW(memo, EM_GETMODIFY, 0, 0) == 0)
     {
         return;
     }
-    std::string text;
+    std::wstring text;
     try
     {
         text = windowText(memo, name);
@@ -234,8 +247,10 @@ void TfrmMain::btnCopyToClipboardClick()
         // The host may pump messages while it answers, and the window may be destroyed then:
         // FormDestroy leaves the list to the build that walks it (the object frees it later).
         const ScopedCount build(runningBuilds_);
-        const std::string header = windowText(mmoHeader, "Cannot read the post header");
-        const std::string footer = windowText(mmoFooter, "Cannot read the post footer");
+        // The boxes hold what was typed; the post is in the ANSI code page, converted as the
+        // system converts (a character the code page lacks becomes its look-alike or default).
+        const std::string header = toAnsi(windowText(mmoHeader, "Cannot read the post header"));
+        const std::string footer = toAnsi(windowText(mmoFooter, "Cannot read the post footer"));
         BuildPostText(post, header, footer, FProfileIds, FHost.Get());
     }
     if (destroyed_)

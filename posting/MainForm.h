@@ -22,7 +22,7 @@ inline constexpr char kHeaderValue[] = "Header";
 inline constexpr char kFooterValue[] = "Footer";
 
 // The caption of every error box: the plug-in's name, as the user knows it from the menu.
-inline constexpr char kErrorDisplayCaption[] = "Pellwick";
+inline constexpr wchar_t kErrorDisplayCaption[] = L"Pellwick";
 
 class TfrmMain : public Form
 {
@@ -63,7 +63,8 @@ class TfrmMain : public Form
     void btnCopyToClipboardClick();
     void Button1Click();
     // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
-    // the memo as it was. False when the value could not be read.
+    // the memo as it was. The memo counts as unchanged afterwards. False when the value could
+    // not be read.
     bool readSetting(const char* name, HWND memo) noexcept;
     // Writes the memo's whole text to the named value; a value that could not be read
     // (`unread`) only when the user has changed the memo since. A text that cannot be read

@@ -1,8 +1,10 @@
 #include "win/RegistryKey.h"
 
 #include "win/Error.h"
+#include "win/Text.h"
 
-#include <cstring>
+#include <climits>
+#include <cwchar>
 
 namespace pellwick
 {
@@ -14,6 +16,9 @@ std::string quoted(const char* text, const std::string& name)
 {
     return text + std::string(" '") + name + "'";
 }
+
+// Room for a header or footer of a few lines in the first read; a longer value takes a second.
+constexpr std::size_t kFirstReadUnits = 512;
 
 } // namespace
 
@@ -53,54 +58,58 @@ bool RegistryKey::isOpen() const noexcept
     return key_.get() != nullptr;
 }
 
-std::optional<std::string> RegistryKey::readString(const std::string& name) const
+std::optional<std::wstring> RegistryKey::readString(const std::string& name) const
 {
-    DWORD type = REG_NONE;
-    DWORD size = 0;
     if (!isOpen())
     {
-        return std::string();
+        return std::wstring();
     }
-    const LONG asked = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size);
-    if (asked == ERROR_FILE_NOT_FOUND || (asked == ERROR_SUCCESS && size == 0))
-    {
-        return std::string();
-    }
-    if (asked != ERROR_SUCCESS)
-    {
-        // A value that is there but cannot be read (access denied) is no empty value.
-        throw Error(quoted("Failed to get data for", name));
-    }
-    // The size asked for can be too small: the value may have grown since, and a code page
-    // whose texts are longer than their UTF-16 form predicts gives an estimate. The read then
-    // reports the size it needs.
-    std::string data;
+    const std::wstring wideName = toWide(name);
+    std::wstring data(kFirstReadUnits, L'\0');
+    DWORD type = REG_NONE;
+    DWORD size = 0;
     LONG result;
-    do
+    for (;;)
     {
-        data.resize(size);
-        result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type,
+        size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        result = RegQueryValueExW(key_.get(), wideName.c_str(), nullptr, &type,
                                   reinterpret_cast<BYTE*>(data.data()), &size);
-    } while (result == ERROR_MORE_DATA && size > data.size());
+        // A larger value reports the size it needs (it may have grown again by the next read).
+        // A size in odd bytes is rounded up to whole units.
+        const std::size_t needed = (static_cast<std::size_t>(size) + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+        if (result != ERROR_MORE_DATA || needed <= data.size())
+        {
+            break;
+        }
+        data.assign(needed, L'\0');
+    }
+    if (result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && size == 0))
+    {
+        return std::wstring();
+    }
     if (result != ERROR_SUCCESS)
     {
+        // A value that is there but cannot be read (access denied) is no empty value.
         throw Error(quoted("Failed to get data for", name));
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ)
     {
         return std::nullopt;
     }
-    // The data need not end in a null, and may hold more than one.
-    data.resize(strnlen(data.data(), size));
+    // The data need not end in a null, and may hold more than one; half a unit is no character.
+    data.resize(wcsnlen(data.data(), size / sizeof(wchar_t)));
     return data;
 }
 
-void RegistryKey::writeString(const std::string& name, const std::string& value)
+void RegistryKey::writeString(const std::string& name, const std::wstring& value)
 {
-    const LONG result = isOpen() ? RegSetValueExA(key_.get(), name.c_str(), 0, REG_SZ,
-                                                  reinterpret_cast<const BYTE*>(value.c_str()),
-                                                  static_cast<DWORD>(value.size() + 1))
-                                 : ERROR_INVALID_HANDLE;
+    LONG result = ERROR_INVALID_HANDLE;
+    if (isOpen() && value.size() < INT_MAX / sizeof(wchar_t))
+    {
+        result = RegSetValueExW(key_.get(), toWide(name).c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
     if (result != ERROR_SUCCESS)
     {
         throwSetDataFailed(name);

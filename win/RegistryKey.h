@@ -13,7 +13,9 @@ namespace pellwick
 {
 
 // One key below a root, opened for reading and writing, with the string rules of the settings:
-// what cannot be read as text reads as empty text or as a failure, never as garbage.
+// what cannot be read as text reads as empty text or as a failure, never as garbage. String
+// values are read and written as wide text, as the system stores them: what any code page
+// lacks is kept, and a reader with the ANSI API gets the system's conversion.
 class RegistryKey
 {
   public:
@@ -34,11 +36,11 @@ class RegistryKey
     // A string or expandable-string value's text up to its first null, variables not expanded.
     // Empty text when there is no key, no such value, or the value holds no data; nothing for a
     // value of another type with data. Throws Error when the value cannot be read.
-    std::optional<std::string> readString(const std::string& name) const;
+    std::optional<std::wstring> readString(const std::string& name) const;
 
     // Stores `value` as REG_SZ with its terminating null; throws Error("Failed to set data
     // for '<name>'") when the key is not open or the system refuses.
-    void writeString(const std::string& name, const std::string& value);
+    void writeString(const std::string& name, const std::wstring& value);
 
   private:
     HKEY root_;

@@ -178,6 +178,14 @@ std::string windowText(HWND window)
     return text;
 }
 
+std::wstring wideWindowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
 namespace
 {
 
@@ -336,6 +344,8 @@ std::string xKeyName(WORD virtualKey)
         return "Return";
     case VK_ESCAPE:
         return "Escape";
+    case VK_SHIFT:
+        return "shift";
     default:
         break;
     }
@@ -403,6 +413,26 @@ void typeText(const std::string& text)
         const SHORT key = VkKeyScanA(c);
         pressKey(static_cast<WORD>(LOBYTE(key)), (HIBYTE(key) & 1) != 0);
     }
+}
+
+void pressCharacter(wchar_t character)
+{
+    if (const auto file = environmentVariable("PELLWICK_X_KEYS"))
+    {
+        char keysym[16];
+        std::snprintf(keysym, sizeof keysym, "U%04X", static_cast<unsigned>(character));
+        pressXKey(*file, keysym);
+        return;
+    }
+    INPUT inputs[2] = {};
+    for (INPUT& input : inputs)
+    {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = character;
+        input.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof inputs[0]);
 }
 
 HWND createTopLevelWindow(const char* caption, bool visible, bool enabled)

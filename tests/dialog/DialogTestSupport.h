@@ -122,11 +122,16 @@ HWND focusOf(DWORD threadId);
 // PELLWICK_X_KEYS set (tests/dialog/KeysFromX.sh), from the X server through xdotool.
 void pressKey(WORD virtualKey, bool shift = false, bool control = false);
 void typeText(const std::string& text);
+// One character as a keyboard of any language types it: through the system's input queue as
+// the character itself, or from the X server as its Unicode keysym, which KeysFromX.sh binds to
+// a spare key (typed with xdotool, read by Wine's X driver as a real key press).
+void pressCharacter(wchar_t character);
 
 // A top-level window of this thread, visible or not, for modality checks.
 HWND createTopLevelWindow(const char* caption, bool visible, bool enabled);
 
 std::string windowText(HWND window);
+std::wstring wideWindowText(HWND window);
 
 // --- Processes -----------------------------------------------------------------------------
 

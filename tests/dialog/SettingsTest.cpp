@@ -4,6 +4,7 @@
 
 #include "tests/support/ScopedThread.h"
 #include "win/Error.h"
+#include "win/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using namespace pellwick;
 using namespace pellwick::tests;
+using namespace std::string_literals;
 
 namespace
 {
@@ -100,6 +102,65 @@ TEST_F(Settings, ReadOnCreationAndWrittenOnDestruction)
         // Destruction stores what the boxes held, as strings, whatever was there before.
         expectStoredSz(kHeaderValue, row.shownHeader);
         expectStoredSz(kFooterValue, row.shownFooter);
+    }
+}
+
+// Values as the system keeps them, UTF-16, written and read back with the wide API: what the
+// ANSI code page lacks is shown and stored again whole, so the box and the stored value agree.
+std::string wideBytes(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+void writeWideValue(const wchar_t* name, const std::string& bytes)
+{
+    UniqueHkey key;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER, toWide(kSettingsKey).c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())));
+}
+
+std::wstring storedWideValue(const wchar_t* name)
+{
+    wchar_t data[4096] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, toWide(kSettingsKey).c_str(), name, RRF_RT_REG_SZ | RRF_NOEXPAND,
+                     nullptr, data, &size) != ERROR_SUCCESS)
+    {
+        return L"(none)";
+    }
+    return data;
+}
+
+TEST_F(Settings, WideTextShownAndStoredWhole)
+{
+    const std::wstring longText(3000, L'\x58f2');
+    struct Row
+    {
+        const char* name;
+        std::string bytes; // of the stored header
+        std::wstring shown;
+    } rows[] = {
+        {"characters outside the ANSI code page", wideBytes(L"\u0100m\u00e9lie \u2603\u58f2"s + L'\0'),
+         L"\u0100m\u00e9lie \u2603\u58f2"},
+        {"an odd byte count: half a unit is no character", wideBytes(L"ab") + 'c', L"ab"},
+        {"longer than a first read, no terminating null", wideBytes(longText), longText},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        deleteSettings();
+        writeWideValue(L"Header", row.bytes);
+        MessageBoxWatcher boxes;
+        {
+            TfrmMain form;
+            EXPECT_EQ(row.shown, wideWindowText(form.mmoHeader));
+        }
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(row.shown, storedWideValue(L"Header"));
     }
 }
 
@@ -192,8 +253,8 @@ TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
     {
         try
         {
-            const std::string text = settings.readString(kHeaderValue).value_or("");
-            wrong += text != shortText && text != longText ? 1 : 0;
+            const std::wstring text = settings.readString(kHeaderValue).value_or(L"");
+            wrong += text != toWide(shortText) && text != toWide(longText) ? 1 : 0;
         }
         catch (const Error&)
         {

@@ -401,26 +401,20 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
          .boxes = {kOutOfMemory}},
         // Reading the settings: a read that fails leaves the box's text, and the stored value
         // stays unless the user changes the box.
-        {.name = "the header's size cannot be asked",
-         .imports = {Import::RegQueryValueExA},
+        {.name = "the header cannot be read",
+         .imports = {Import::RegQueryValueExW},
          .when = onCall(1),
          .phase = Phase::command,
          .clipboard = "post",
          .headerShown = kInitialHeader},
-        {.name = "the header's data cannot be read",
-         .imports = {Import::RegQueryValueExA},
+        {.name = "the footer cannot be read",
+         .imports = {Import::RegQueryValueExW},
          .when = onCall(2),
-         .phase = Phase::command,
-         .clipboard = "post",
-         .headerShown = kInitialHeader},
-        {.name = "the footer's size cannot be asked",
-         .imports = {Import::RegQueryValueExA},
-         .when = onCall(3),
          .phase = Phase::command,
          .clipboard = "post",
          .footerShown = ""},
         {.name = "the header unread, then edited",
-         .imports = {Import::RegQueryValueExA},
+         .imports = {Import::RegQueryValueExW},
          .when = onCall(1),
          .phase = Phase::command,
          .copy = false,
@@ -430,29 +424,29 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
          .storedFooter = kEditedFooter},
         // The memos' texts: never taken for empty.
         {.name = "the header's length unreadable at the click",
-         .imports = {Import::GetWindowTextLengthA},
+         .imports = {Import::GetWindowTextLengthW},
          .when = onCall(1),
          .boxes = {failedStep("Cannot read the post header", ERROR_ACCESS_DENIED)}},
         {.name = "the footer unreadable at the click",
-         .imports = {Import::GetWindowTextA},
+         .imports = {Import::GetWindowTextW},
          .when = onCall(2),
          .boxes = {failedStep("Cannot read the post footer", ERROR_ACCESS_DENIED)}},
         {.name = "the header's length unreadable at the close",
-         .imports = {Import::GetWindowTextLengthA},
+         .imports = {Import::GetWindowTextLengthW},
          .when = onCall(1),
          .phase = Phase::close,
          .copy = false,
          .edit = true,
          .boxes = {kHeaderNotWritten}},
         {.name = "the header unreadable at the close",
-         .imports = {Import::GetWindowTextA},
+         .imports = {Import::GetWindowTextW},
          .when = onCall(1),
          .phase = Phase::close,
          .copy = false,
          .edit = true,
          .boxes = {kHeaderNotWritten}},
         {.name = "the footer unreadable at the close",
-         .imports = {Import::GetWindowTextA},
+         .imports = {Import::GetWindowTextW},
          .when = onCall(2),
          .phase = Phase::close,
          .copy = false,
@@ -460,7 +454,7 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
          .boxes = {"Failed to set data for 'Footer'"},
          .storedHeader = kEditedHeader},
         {.name = "the header cannot be written",
-         .imports = {Import::RegSetValueExA},
+         .imports = {Import::RegSetValueExW},
          .when = onCall(1),
          .phase = Phase::close,
          .copy = false,
@@ -468,7 +462,7 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
          .boxes = {kHeaderNotWritten}},
         // The dialog's window class.
         {.name = "the window class refused",
-         .imports = {Import::RegisterClassExA},
+         .imports = {Import::RegisterClassExW},
          .when = onCall(1),
          .phase = Phase::command,
          .error = ERROR_NOT_ENOUGH_MEMORY,
@@ -540,6 +534,31 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
         }
         expectNothingLeftAndAWorkingCommand();
     }
+}
+
+// A header longer than the first read is read again with the size it needs; when that read
+// fails, the box keeps its text and the stored header stays as it is.
+TEST_F(InjectedFailure, ALongHeaderWhoseSecondReadFails)
+{
+    const std::string longHeader(3000, 'h');
+    storeSetting("Header", longHeader);
+    std::optional<ScopedFailingImports> failing;
+    failing.emplace(dll(), Import::RegQueryValueExW, onCall(2), ERROR_ACCESS_DENIED);
+    {
+        Driver driver({});
+        EXPECT_EQ(menuEvent(), S_OK);
+        EXPECT_FALSE(driver.stuck);
+        EXPECT_TRUE(driver.boxes.empty());
+        EXPECT_EQ(driver.headerShown, kInitialHeader);
+        EXPECT_EQ(driver.footerShown, kStoredFooter);
+    }
+    EXPECT_EQ(failing->failures(), 1u);
+    EXPECT_EQ(failing->calls(), 3u) << "the header twice, the footer once";
+    failing.reset();
+    EXPECT_EQ(pellwick::tests::clipboardText(), withHeaderAndFooter(post_, kInitialHeader, kStoredFooter));
+    EXPECT_EQ(storedSetting("Header"), longHeader);
+    EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
+    expectNothingLeftAndAWorkingCommand();
 }
 
 // The text's locale goes beside it: the system default locale, whose ANSI code page the post is

@@ -6,11 +6,13 @@
 # tests beside it keep their server, screen and settings, and a run cut short leaves nothing
 # behind in the tests' prefix.
 #
-#   InPrefixCopy.sh NAME [--dpi N] [--screen WIDTHxHEIGHT] -- PROGRAM [ARGUMENT...]
+#   InPrefixCopy.sh NAME [--dpi N] [--screen WIDTHxHEIGHT] [--unix] -- PROGRAM [ARGUMENT...]
 #       WINEPREFIX is the tests' prefix; the copy is WINEPREFIX.NAME, made afresh and removed
 #       at the end. --dpi: the screen's resolution in dots per inch (without it, Wine's 96);
 #       --screen: the X screen's size (without it, the tests' own, 1280x1024). The program
-#       runs under Wine with this script's environment (a locale, PELLWICK_* variables).
+#       runs under Wine with this script's environment (a locale, PELLWICK_* variables);
+#       with --unix it is a Unix command that starts Wine programs itself (a script that types
+#       into them from the X server), run with the copy's WINEPREFIX and DISPLAY.
 set -euo pipefail
 
 fail() {
@@ -21,11 +23,12 @@ fail() {
 [ $# -gt 0 ] || fail "no name given"
 name=$1
 shift
-dpi= size=1280x1024
+dpi= size=1280x1024 unix=
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi=$2 && shift 2 ;;
     --screen) size=$2 && shift 2 ;;
+    --unix) unix=1 && shift ;;
     --) shift && break ;;
     *) fail "unknown option $1" ;;
   esac
@@ -73,4 +76,8 @@ if [ -n "$dpi" ]; then
   start_server
 fi
 wine wineboot </dev/null >/dev/null 2>&1
-wine "$@" </dev/null
+if [ -n "$unix" ]; then
+  "$@" </dev/null
+else
+  wine "$@" </dev/null
+fi

@@ -98,8 +98,7 @@ __cxa_eh_globals* __cxxabiv1::__cxa_get_globals() noexcept
     return block;
 }
 
-// libstdc++'s own with thread-local storage makes the block here too, so a caller that comes
-// first (std::current_exception on a new thread) finds one.
+// The same, as libstdc++'s own is when it has thread-local storage.
 __cxa_eh_globals* __cxxabiv1::__cxa_get_globals_fast() noexcept
 {
     return __cxa_get_globals();

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ios>
 #include <string>
 #include <vector>
 
@@ -222,8 +221,8 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
         if (load > kWarmUpLoads && load % kTlsCheckEvery == 0)
         {
             const int kept = tlsIndexesInUse() - warm.tlsIndexes;
-            ASSERT_EQ(kept, 0) << "load " << load << ": TLS indexes " << std::showpos << kept
-                               << " since load " << kWarmUpLoads;
+            ASSERT_EQ(kept, 0) << "load " << load << ": " << kept << " more TLS indexes in use than at load "
+                               << kWarmUpLoads;
         }
     }
     const DWORD elapsed = GetTickCount() - start;
@@ -347,7 +346,7 @@ TEST(LoadLoop, AThreadThatThrowsInsideTheModuleLeavesNothingWhenItEnds)
     EXPECT_EQ(wrongErrors, 0);
     EXPECT_EQ(after.tlsIndexes, warm.tlsIndexes);
     EXPECT_EQ(after.handles, warm.handles);
-    EXPECT_LE(after.heapBytes - warm.heapBytes, 2 * 1024) << "a thread's state kept is about 16 bytes";
+    EXPECT_LE(after.heapBytes - warm.heapBytes, 2 * 1024) << "a thread's state kept is 8 bytes";
     EXPECT_EQ(plugin->Unload(), S_OK);
 }
 

@@ -39,7 +39,8 @@ namespace
 using __cxxabiv1::__cxa_eh_globals;
 
 // The threads' blocks come from a heap of the module's own: destroying it at unload frees the
-// blocks of threads that are still running.
+// blocks of threads that are still running. Both are given back by releaseStaticRuntime, not by
+// destructors, which run at process end too, when they must not.
 HANDLE blockHeap = nullptr;
 DWORD blockIndex = TLS_OUT_OF_INDEXES;
 

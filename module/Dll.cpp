@@ -81,13 +81,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     switch (reason)
     {
     case DLL_PROCESS_ATTACH:
-        // No DisableThreadLibraryCalls: the static runtime needs the thread notifications.
+        // No DisableThreadLibraryCalls: DLL_THREAD_DETACH frees the ending thread's exception
+        // state (module/StaticRuntime.h), the only reason the module takes thread notifications.
         // A refused load is followed by DLL_PROCESS_DETACH, which gives back what was taken.
-        prepareThreadRuntime();
-        return initializeModule(instance) ? TRUE : FALSE;
-    case DLL_THREAD_ATTACH:
-        prepareThreadRuntime();
-        return TRUE;
+        return acquireStaticRuntime() && initializeModule(instance) ? TRUE : FALSE;
     case DLL_THREAD_DETACH:
         releaseThreadRuntime();
         return TRUE;

@@ -5,13 +5,15 @@
 namespace pellwick
 {
 
-// DLL_PROCESS_ATTACH and DLL_THREAD_ATTACH: the thread's runtime storage, made while memory is
-// there, so that a thread can throw its first exception when allocations fail.
-void prepareThreadRuntime() noexcept;
-// DLL_THREAD_DETACH: the ending thread's runtime storage.
+// DLL_PROCESS_ATTACH, first: the TLS index and heap of the threads' exception state. False when
+// the process has none to give; the load is then refused. Runs after the static constructors,
+// which must not throw, not even to catch inside.
+bool acquireStaticRuntime() noexcept;
+// DLL_THREAD_DETACH: the ending thread's exception state.
 void releaseThreadRuntime() noexcept;
 // DLL_PROCESS_DETACH through FreeLibrary, last: everything the runtime took for the module's
-// lifetime. Not when the process ends, when other threads may have died holding the heap lock.
+// lifetime, also after a refused load. Not when the process ends, when other threads may have
+// died holding the heap lock.
 void releaseStaticRuntime() noexcept;
 
 } // namespace pellwick

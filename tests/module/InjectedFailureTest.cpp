@@ -7,7 +7,9 @@
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
 #include "tests/support/FailingImports.h"
+#include "tests/support/ScopedThread.h"
 #include "tests/support/TakeErrorInfo.h"
+#include "win/ScopedCoInitialize.h"
 #include "win/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -749,6 +751,44 @@ TEST(InjectedFailureModule, NoClassOutlivesTheModuleAfterFailedCommands)
     module.reset();
     EXPECT_EQ(GetModuleHandleW(pellwick::tests::dllPath().c_str()), nullptr) << "unloaded";
     EXPECT_FALSE(dialogClassRegistered(handle));
+}
+
+// A thread whose exception state finds no memory still throws and catches inside the module, in
+// one of the runtime's few reserve blocks, and gives the block back when it ends: more such
+// threads one after another than there are reserve blocks each get the host's own result.
+TEST(InjectedFailureModule, AThreadWhoseExceptionStateFindsNoMemoryStillFailsCleanly)
+{
+    constexpr unsigned kThreads = 10;
+    constexpr HRESULT kLocked = static_cast<HRESULT>(0x8004AB02);
+    LoadedModule module(pellwick::tests::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    const ComPtr<HostDouble> host = HostDouble::create();
+    host->failOn(HostDouble::Op::GetFlaggedProfileIds, kLocked, L"Catalogue locked.");
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    ComPtr<IKelvadonPlugin> plugin;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
+    ASSERT_EQ(plugin->Load(host.Get()), S_OK);
+    VARIANT one{};
+    one.vt = VT_I4;
+    one.lVal = 1;
+    const ScopedFailingImports noBlocks(module.handle, Import::HeapAlloc, fromCall(1));
+    for (unsigned thread = 1; thread <= kThreads; ++thread)
+    {
+        HRESULT result = E_UNEXPECTED;
+        std::wstring description;
+        {
+            pellwick::tests::ScopedThread worker([&] {
+                const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
+                result = plugin->HandleEvent(100, one);
+                description = pellwick::tests::takeErrorInfo().description;
+            });
+        }
+        EXPECT_EQ(result, kLocked) << "thread " << thread;
+        EXPECT_EQ(description, L"Catalogue locked") << "thread " << thread;
+    }
+    EXPECT_EQ(noBlocks.failures(), kThreads) << "each thread's block is asked of the heap first";
+    EXPECT_EQ(plugin->Unload(), S_OK);
 }
 
 } // namespace

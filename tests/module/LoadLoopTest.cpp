@@ -1,10 +1,15 @@
 // Pellwick.dll loaded, used and freed again and again, as by a host that frees unused libraries:
 // the process keeps none of its TLS indexes or heap, and every load works (the posts exactly).
+// Every load throws inside the module: the C++ runtime takes what it keeps for a thread's
+// exceptions on the first throw, not at load.
 #include "ModuleUnderTest.h"
 #include "UiDriver.h"
 
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
+#include "tests/support/ScopedThread.h"
+#include "tests/support/TakeErrorInfo.h"
+#include "win/ScopedCoInitialize.h"
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>
@@ -12,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -21,12 +27,15 @@ using pellwick::testing::HostDouble;
 using pellwick::tests::LoadedModule;
 
 constexpr int kLoads = 2000;
-// Every load makes, loads, unloads and releases an object; every tenth posts through the dialog
-// too, the first and the last included (a cycle with a post takes about 70 ms under Wine, one
-// without about 30 ms).
+// Every load makes, loads, unloads and releases an object and runs the command once with the
+// host's first question failing (an exception thrown inside the module and caught at its COM
+// edge); every tenth posts through the dialog too, the first and the last included (a cycle with
+// a post takes about 70 ms under Wine, one without about 30 ms).
 constexpr int kPostEvery = 10;
+constexpr HRESULT kLocked = static_cast<HRESULT>(0x8004AB02);
 // Loads before the first count: Wine's first windows, fonts and clipboard take what they keep.
 constexpr int kWarmUpLoads = 20;
+constexpr int kTlsCheckEvery = 100;
 
 // What the process holds that a load could leave behind.
 struct ProcessResources
@@ -141,6 +150,7 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     host->addProfile(L"ID1", {.title = L"Title ID1"});
     host->setFlaggedIds({L"ID1"});
     host->setRecording(false);
+    host->failOn(HostDouble::Op::GetFlaggedProfileIds, kLocked, L"Catalogue locked.", 1);
     const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &copyWhenShown, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     VARIANT one{};
@@ -152,6 +162,9 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     int posts = 0;
     int wrongPosts = 0;
     int firstWrongLoad = 0;
+    int failedCommands = 0;
+    int wrongErrors = 0;
+    int firstWrongErrorLoad = 0;
     const DWORD start = GetTickCount();
     for (int load = 1; load <= kLoads; ++load)
     {
@@ -165,6 +178,14 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
             ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK) << "load " << load;
             factory.Reset();
             ASSERT_EQ(plugin->Load(host.Get()), S_OK) << "load " << load;
+            host->resetCallCounts();
+            ASSERT_EQ(plugin->HandleEvent(100, one), kLocked) << "load " << load;
+            ++failedCommands;
+            if (pellwick::tests::takeErrorInfo().description != L"Catalogue locked")
+            {
+                wrongErrors += 1;
+                firstWrongErrorLoad = firstWrongErrorLoad != 0 ? firstWrongErrorLoad : load;
+            }
             if (load == 1 || load % kPostEvery == 0 || load == kLoads)
             {
                 pellwick::tests::setClipboardText("before");
@@ -195,6 +216,14 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
         {
             warm = processResources();
         }
+        // A TLS index kept by each load shows here long before the process runs out of them
+        // (after about a thousand loads), when a load can no longer throw and the process dies.
+        if (load > kWarmUpLoads && load % kTlsCheckEvery == 0)
+        {
+            const int kept = tlsIndexesInUse() - warm.tlsIndexes;
+            ASSERT_EQ(kept, 0) << "load " << load << ": " << kept << " more TLS indexes in use than at load "
+                               << kWarmUpLoads;
+        }
     }
     const DWORD elapsed = GetTickCount() - start;
     const ProcessResources after = processResources();
@@ -208,6 +237,8 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     EXPECT_EQ(dialogsShown, posts);
     EXPECT_EQ(posts, kLoads / kPostEvery + 1);
     EXPECT_EQ(wrongPosts, 0) << "first at load " << firstWrongLoad;
+    EXPECT_EQ(failedCommands, kLoads);
+    EXPECT_EQ(wrongErrors, 0) << "the host's error text lost, first at load " << firstWrongErrorLoad;
     EXPECT_EQ(firstPost, kExpectedPost);
     EXPECT_EQ(pellwick::tests::clipboardText(), kExpectedPost) << "the last load's post";
     EXPECT_EQ(after.tlsIndexes, warm.tlsIndexes);
@@ -218,6 +249,105 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     EXPECT_LE(after.heapBytes - warm.heapBytes, 16 * 1024) << "less than 9 bytes a load";
     EXPECT_EQ(host->refCount(), 1u);
     EXPECT_EQ(host->liveProfiles(), 0);
+}
+
+// With no TLS index free the module refuses to load, as a system call would fail, leaves nothing
+// of the refused loads behind, and loads again once an index is free.
+TEST(LoadLoop, WithoutAFreeTlsIndexTheLoadIsRefusedCleanly)
+{
+    constexpr int kRefusedLoads = 200;
+    constexpr int kWarmUp = 10;
+    const int indexesBefore = tlsIndexesInUse();
+    std::vector<DWORD> taken;
+    for (DWORD index = TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = TlsAlloc())
+    {
+        taken.push_back(index);
+    }
+    ASSERT_FALSE(taken.empty());
+    ProcessResources warm;
+    int refused = 0;
+    for (int load = 1; load <= kRefusedLoads; ++load)
+    {
+        {
+            LoadedModule module(pellwick::tests::dllPath());
+            refused += module.handle == nullptr ? 1 : 0;
+        }
+        ASSERT_EQ(GetModuleHandleW(pellwick::tests::dllPath().c_str()), nullptr)
+            << "load " << load << " stayed";
+        if (load == kWarmUp)
+        {
+            warm = {0, openHandles(), heapBytesInUse()};
+        }
+    }
+    const ProcessResources after{0, openHandles(), heapBytesInUse()};
+    for (DWORD index : taken)
+    {
+        TlsFree(index);
+    }
+    EXPECT_EQ(refused, kRefusedLoads);
+    EXPECT_EQ(tlsIndexesInUse(), indexesBefore);
+    // The libgcc frame registry's semaphore, as in every load (above).
+    EXPECT_LE(after.handles - warm.handles, kRefusedLoads - kWarmUp);
+    EXPECT_LE(after.heapBytes - warm.heapBytes, 2 * 1024)
+        << "the runtime's emergency buffer is about 19 KB a load";
+
+    LoadedModule module(pellwick::tests::dllPath());
+    ASSERT_NE(module.handle, nullptr) << "with an index free again";
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+}
+
+// Threads of the host's that throw inside the module (a command whose host call fails) and end
+// while it stays loaded: each takes its exception state with it.
+TEST(LoadLoop, AThreadThatThrowsInsideTheModuleLeavesNothingWhenItEnds)
+{
+    constexpr int kThreads = 1000;
+    constexpr int kWarmUp = 20;
+    const ComPtr<HostDouble> host = HostDouble::create();
+    host->setRecording(false);
+    host->failOn(HostDouble::Op::GetFlaggedProfileIds, kLocked, L"Catalogue locked.");
+    LoadedModule module(pellwick::tests::dllPath());
+    ASSERT_NE(module.handle, nullptr);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)), S_OK);
+    ComPtr<IKelvadonPlugin> plugin;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
+    ASSERT_EQ(plugin->Load(host.Get()), S_OK);
+    VARIANT one{};
+    one.vt = VT_I4;
+    one.lVal = 1;
+
+    ProcessResources warm;
+    int failedCommands = 0;
+    int wrongErrors = 0;
+    for (int thread = 1; thread <= kThreads; ++thread)
+    {
+        HRESULT result = E_UNEXPECTED;
+        std::wstring description;
+        {
+            pellwick::tests::ScopedThread worker([&] {
+                const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
+                result = plugin->HandleEvent(100, one);
+                description = pellwick::tests::takeErrorInfo().description;
+            });
+        }
+        failedCommands += result == kLocked ? 1 : 0;
+        wrongErrors += description != L"Catalogue locked" ? 1 : 0;
+        if (thread == kWarmUp)
+        {
+            warm = processResources();
+        }
+    }
+    const ProcessResources after = processResources();
+    std::printf("%d threads: TLS indexes %+d, handles %+d, heap %+lld bytes\n", kThreads - kWarmUp,
+                after.tlsIndexes - warm.tlsIndexes, after.handles - warm.handles,
+                static_cast<long long>(after.heapBytes - warm.heapBytes));
+    EXPECT_EQ(failedCommands, kThreads);
+    EXPECT_EQ(wrongErrors, 0);
+    EXPECT_EQ(after.tlsIndexes, warm.tlsIndexes);
+    EXPECT_EQ(after.handles, warm.handles);
+    EXPECT_LE(after.heapBytes - warm.heapBytes, 2 * 1024) << "a thread's state kept is 8 bytes";
+    EXPECT_EQ(plugin->Unload(), S_OK);
 }
 
 } // namespace

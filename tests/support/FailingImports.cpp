@@ -122,6 +122,13 @@ LPVOID WINAPI failingGlobalLock(HGLOBAL block)
                                      : original<decltype(&failingGlobalLock)>(Import::GlobalLock)(block);
 }
 
+LPVOID WINAPI failingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
+{
+    return fails(Import::HeapAlloc)
+               ? nullptr
+               : original<decltype(&failingHeapAlloc)>(Import::HeapAlloc)(heap, flags, bytes);
+}
+
 BSTR WINAPI failingSysAllocStringLen(const OLECHAR* text, UINT length)
 {
     return fails(Import::SysAllocStringLen)
@@ -287,6 +294,7 @@ const std::array<Known, static_cast<size_t>(Import::count)>& known()
         {"kernel32.dll", "GlobalAlloc", standIn(&failingGlobalAlloc, &::GlobalAlloc)},
         {"kernel32.dll", "GlobalReAlloc", standIn(&failingGlobalReAlloc, &::GlobalReAlloc)},
         {"kernel32.dll", "GlobalLock", standIn(&failingGlobalLock, &::GlobalLock)},
+        {"kernel32.dll", "HeapAlloc", standIn(&failingHeapAlloc, &::HeapAlloc)},
         {"oleaut32.dll", "SysAllocStringLen", standIn(&failingSysAllocStringLen, &::SysAllocStringLen)},
         {"user32.dll", "OpenClipboard", standIn(&failingOpenClipboard, &::OpenClipboard)},
         {"user32.dll", "EmptyClipboard", standIn(&failingEmptyClipboard, &::EmptyClipboard)},

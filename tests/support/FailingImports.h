@@ -25,6 +25,7 @@ enum class Import
     GlobalAlloc,
     GlobalReAlloc,
     GlobalLock,
+    HeapAlloc, // only the threads' exception state (module/StaticRuntime.cpp): not in allocationImports()
     // oleaut32.dll
     SysAllocStringLen,
     // user32.dll

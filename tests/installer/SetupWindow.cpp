@@ -220,8 +220,8 @@ int waitForText(const std::wstring& title, const std::wstring& wanted)
     });
     if (!found)
     {
-        std::fprintf(stderr, "setup-window: no window \"%s\" showing \"%s\" within %lu s\n", printable(title).c_str(),
-                     printable(wanted).c_str(), boundMs / 1000);
+        std::fprintf(stderr, "setup-window: no window \"%s\" showing \"%s\" within %lu s\n",
+                     printable(title).c_str(), printable(wanted).c_str(), boundMs / 1000);
         return 1;
     }
     RECT rect = {};

@@ -7,7 +7,7 @@
 ;   VERSION    the version, as set in CMakeLists.txt (major.minor.patch)
 ;   PUBLISHER  the publisher, COPYRIGHT the copyright line of the version resources
 ;   STAGE      the folder holding Pellwick.dll and README.txt
-;   ICON       Pellwick.ico (the build's, module/PellwickIcon.txt drawn), for setup and uninstaller
+;   ICON       the build's Pellwick.ico (drawn in module/PellwickIcon.txt), for setup and uninstaller
 ;   OUTFILE    the setup program to write
 ;   SIGN       (a signed release only) installer/sign.sh, which signs a program in place
 ;

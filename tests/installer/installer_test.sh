@@ -491,7 +491,7 @@ uninstall)
     [ ! -e "$UNIX_FOLDER" ] && break
     sleep 0.1
   done
-  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there 30 s after the uninstaller started"
+  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there 30 s after the uninstaller started, holding: $(ls -A "$UNIX_FOLDER" | tr "\n" " ")(processes: $(ps -eo args | grep -i "[.]exe" | tr "\n" ";"))"
   for _ in $(seq 100); do
     has_key "$UNINSTALL_KEY" || break
     sleep 0.1

@@ -7,6 +7,7 @@
 ;   VERSION    the version, as set in CMakeLists.txt (major.minor.patch)
 ;   PUBLISHER  the publisher, COPYRIGHT the copyright line of the version resources
 ;   STAGE      the folder holding Pellwick.dll and README.txt
+;   ICON       the build's Pellwick.ico (drawn in module/PellwickIcon.txt), for setup and uninstaller
 ;   OUTFILE    the setup program to write
 ;   SIGN       (a signed release only) installer/sign.sh, which signs a program in place
 ;
@@ -19,8 +20,8 @@ ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
-!ifndef VERSION | PUBLISHER | COPYRIGHT | STAGE | OUTFILE
-  !error "Build with installer/make-setup.sh (VERSION, PUBLISHER, COPYRIGHT, STAGE and OUTFILE)"
+!ifndef VERSION | PUBLISHER | COPYRIGHT | STAGE | OUTFILE | ICON
+  !error "Build with installer/make-setup.sh (VERSION, PUBLISHER, COPYRIGHT, STAGE, OUTFILE and ICON)"
 !endif
 
 !include LogicLib.nsh
@@ -28,6 +29,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include WordFunc.nsh
 !include MUI2.nsh
+!include nsDialogs.nsh
 
 !define CLSID "{1FFB8E4F-A941-4008-826D-A6932019D9E6}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Pellwick"
@@ -63,9 +65,16 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 Var Upgrade ; the version found installed, or empty
 
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; Over an install the first page says what is there and what replaces it; on a new install the
+; folder is chosen.
+Page custom UpgradePage
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
+; What was done stays readable until the user goes on.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
@@ -132,16 +141,20 @@ Function ${un}FindRegisteredDll
 FunctionEnd
 
 ; Runs the 32-bit regsvr32 with the options and DLL on the stack (options on top); exit code 5
-; when it fails.
+; when it fails. The details show the command once, as ExecWait prints it.
 Function ${un}RegSvr32
   Exch $0 ; options
   Exch
   Exch $1 ; DLL
   Push $2
+  Push $3
   Call ${un}FindRegSvr32
-  DetailPrint "regsvr32 $0 $1"
+  StrCpy $3 "/s"
+  ${If} $0 != ""
+    StrCpy $3 "/s $0"
+  ${EndIf}
   ClearErrors
-  ExecWait '"$R9" /s $0 "$1"' $2
+  ExecWait '"$R9" $3 "$1"' $2
   ${If} ${Errors}
   ${OrIf} $2 != 0
     ${If} $0 == ""
@@ -153,6 +166,7 @@ Function ${un}RegSvr32
     SetErrorLevel ${EXIT_REGSVR32_FAILED}
     Quit
   ${EndIf}
+  Pop $3
   Pop $2
   Pop $1
   Pop $0
@@ -173,6 +187,29 @@ Function .onInit
       Quit
     ${EndIf}
   ${EndIf}
+FunctionEnd
+
+; Names the installed version and the one that replaces it (or that the same is repaired); Next
+; goes on, Cancel leaves the install as it is.
+Function UpgradePage
+  ${If} $Upgrade == ""
+    Abort
+  ${EndIf}
+  ${If} $Upgrade == "${VERSION}"
+    !insertmacro MUI_HEADER_TEXT "Repairing Pellwick" "Pellwick ${VERSION} is installed: this setup repairs it."
+    StrCpy $0 "Pellwick ${VERSION} is installed in $INSTDIR.$\r$\n$\r$\nThis setup repairs it: it installs Pellwick ${VERSION} again in the same folder and registers it anew."
+  ${Else}
+    !insertmacro MUI_HEADER_TEXT "Updating Pellwick" "Pellwick $Upgrade is installed: this setup replaces it with Pellwick ${VERSION}."
+    StrCpy $0 "Pellwick $Upgrade is installed in $INSTDIR.$\r$\n$\r$\nThis setup replaces it with Pellwick ${VERSION} in the same folder."
+  ${EndIf}
+  nsDialogs::Create 1018
+  Pop $1
+  ${If} $1 == error
+    Abort
+  ${EndIf}
+  ${NSD_CreateLabel} 0 0 100% 100% "$0 Your post header and footer stay.$\r$\n$\r$\nClose Kelvadon, then click Next to go on, or Cancel to leave Pellwick $Upgrade as it is."
+  Pop $1
+  nsDialogs::Show
 FunctionEnd
 
 Function SkipDirectoryOnUpgrade
@@ -205,6 +242,7 @@ Section "Pellwick"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Pellwick.dll,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2

@@ -20,11 +20,14 @@ OUT=$2
 . "$BUILD/installer/version.env"
 VERSION=${3:-$PELLWICK_VERSION}
 DLL=${PELLWICK_SETUP_DLL:-$BUILD/module/Pellwick.dll}
+ICON=$BUILD/module/Pellwick.ico
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$HERE" log -1 --format=%ct 2>/dev/null || echo 0)
 fi
 
-[ -f "$DLL" ] || { echo "make-setup.sh: $DLL is missing: build first" >&2; exit 1; }
+for f in "$DLL" "$ICON"; do
+  [ -f "$f" ] || { echo "make-setup.sh: $f is missing: build first" >&2; exit 1; }
+done
 command -v makensis >/dev/null || { echo "make-setup.sh: makensis (Debian's nsis) is missing" >&2; exit 1; }
 
 mkdir -p "$OUT"
@@ -44,7 +47,7 @@ sign=()
 [ -z "${PELLWICK_SIGN_CERT:-}" ] || sign=("-DSIGN=$HERE/sign.sh")
 makensis -V2 -INPUTCHARSET UTF8 \
   "-DVERSION=$VERSION" "-DPUBLISHER=$PELLWICK_PUBLISHER" "-DCOPYRIGHT=$PELLWICK_COPYRIGHT" \
-  "-DSTAGE=$STAGE" "-DOUTFILE=$(realpath -m "$SETUP")" "${sign[@]}" "$HERE/Pellwick.nsi" >&2
+  "-DSTAGE=$STAGE" "-DICON=$ICON" "-DOUTFILE=$(realpath -m "$SETUP")" "${sign[@]}" "$HERE/Pellwick.nsi" >&2
 cp -p "$STAGE/README.txt" "$OUT/README.txt"
 chmod 644 "$SETUP"
 touch -d "@$SOURCE_DATE_EPOCH" "$SETUP"

@@ -49,13 +49,31 @@ fi
 rm -f "$POST"
 status=0
 # Wine reads the command line in the Linux locale's character set: UTF-8 carries any header.
-LC_ALL=C.UTF-8 wine "$HOST" "${mode[@]}" --output "$(winepath -w "$POST")" "$@" </dev/null || status=$?
+# PELLWICK_LOCALE (scripts/dev run --locale) is the Windows locale, C (English) without it.
+LC_ALL=${PELLWICK_LOCALE:-C}.UTF-8 wine "$HOST" "${mode[@]}" --output "$(winepath -w "$POST")" "$@" </dev/null || status=$?
 [ "$status" -eq 0 ] || { say "kelvadon-standin failed (exit status $status)"; exit "$status"; }
 
 if [ -f "$POST" ]; then
   if [ -t 1 ]; then
-    # CR LF and lone CR alike end a line on the terminal; the post is in code page 1252.
-    printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$POST" | iconv -c -f CP1252 -t UTF-8)"
+    # CR LF and lone CR alike end a line on the terminal; the post is in the ANSI code page,
+    # 1252 in English, the locale's own in another.
+    case "${PELLWICK_LOCALE:-}" in
+      ja_*) codepage=932 ;;
+      zh_CN | zh_SG) codepage=936 ;;
+      ko_*) codepage=949 ;;
+      zh_*) codepage=950 ;;
+      th_*) codepage=874 ;;
+      cs_* | hr_* | hu_* | pl_* | ro_* | sk_* | sl_* | sq_*) codepage=1250 ;;
+      be_* | bg_* | kk_* | mk_* | ru_* | sr_* | uk_*) codepage=1251 ;;
+      el_*) codepage=1253 ;;
+      az_* | tr_*) codepage=1254 ;;
+      he_*) codepage=1255 ;;
+      ar_* | fa_* | ur_*) codepage=1256 ;;
+      et_* | lt_* | lv_*) codepage=1257 ;;
+      vi_*) codepage=1258 ;;
+      *) codepage=1252 ;;
+    esac
+    printf '%s\n' "$(sed -e 's/\r$//' -e 's/\r/\n/g' "$POST" | iconv -c -f "CP$codepage" -t UTF-8)"
   else
     cat "$POST"
   fi

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The setup program and its uninstaller under Wine, each check in a fresh prefix of its own.
 #
-#   installer_test.sh CHECK BUILD_DIR GOLDEN_POST HOLD_MODULE_EXE
+#   installer_test.sh CHECK BUILD_DIR GOLDEN_POST HOLD_MODULE_EXE SETUP_WINDOW_EXE
 #
 #   install              over a copy registered by hand elsewhere, the silent setup exits 0, has
 #                        unregistered that copy and left the class, ProgID, category and
-#                        Add/Remove entries; the stand-in host finds Pellwick and posts the sample
+#                        Add/Remove entries (its icon the DLL's); the stand-in host finds Pellwick
+#                        and posts the sample; DLL, setup and uninstaller carry Pellwick's icon
 #   upgrade_and_refusals a higher version upgrades in place; a lower one is refused (exit code 3)
 #                        and changes nothing; while a process holds Pellwick.dll loaded, setup
 #                        and uninstaller refuse (exit code 4) and change nothing
+#   upgrade_page         the setup run over an install, on the screen: its first page names the
+#                        installed version and the new one (or says the same is repaired); Cancel
+#                        leaves the install as it was (exit code 1), Next upgrades it, and the
+#                        install details show each command once, without doubled blanks
 #   uninstall            the silent uninstaller removes files, class, ProgID and Add/Remove entry,
 #                        keeps the user's header and Kelvadon's category; the host finds no plug-in
 #   failed_registration  a DLL that regsvr32 cannot register fails the setup with exit code 5
@@ -29,6 +34,7 @@ CHECK=$1
 BUILD=$(cd "$2" && pwd)
 GOLDEN=$3
 HOLD=$4
+SETUP_WINDOW=$5
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 WORK=$BUILD/installer-tests/$CHECK
 
@@ -205,6 +211,42 @@ wait_until() {
   done
 }
 
+# Pellwick's icon is in FILE: each of the images of the build's Pellwick.ico as it is.
+expect_icon() {
+  perl -e '
+    local $/;
+    open my $f, "<:raw", $ARGV[0] or die; my $ico = <$f>;
+    open my $g, "<:raw", $ARGV[1] or die; my $file = <$g>;
+    my $count = unpack "v", substr $ico, 4, 2;
+    for my $i (0 .. $count - 1) {
+      my ($size, $offset) = unpack "V V", substr $ico, 6 + 16 * $i + 8, 8;
+      exit 1 if index($file, substr $ico, $offset, $size) < 0;
+    }' "$BUILD/module/Pellwick.ico" "$1" || fail "$(basename "$1") does not carry Pellwick's icon"
+}
+
+# The setup of VERSION on the screen, in the background (its pid in $SETUP_PID). page TEXT waits
+# for its window to show TEXT and keeps what the window shows in $WORK/page; press ID clicks
+# the button with that control ID in its window or its message box.
+SETUP_PID=
+start_setup() {
+  SETUP_TITLE="Pellwick $1 Setup"
+  wine "$(setup "$1")" &
+  SETUP_PID=$!
+}
+page() {
+  wine "$SETUP_WINDOW" wait "$SETUP_TITLE" "$1" | tr -d '\r' >"$WORK/page" ||
+    fail "the setup did not show '$1'"
+}
+press() { wine "$SETUP_WINDOW" press "$SETUP_TITLE" "$1" || fail "the setup has no button $1 to press"; }
+shows() { grep -qF -- "$1" "$WORK/page" || fail "the setup's page does not show '$1': $(cat "$WORK/page")"; }
+setup_exits() {
+  local status=0
+  wait "$SETUP_PID" || status=$?
+  [ "$status" = "$1" ] || fail "the setup exited with $status, not $1"
+}
+# NSIS's buttons and the abort question's Yes.
+NEXT=1 CANCEL=2 YES=6
+
 # The uninstaller has run to its end: its folder and its Add/Remove entry are gone.
 uninstalled() { [ ! -e "$UNIX_FOLDER" ] && ! has_key "$1"; }
 
@@ -258,6 +300,7 @@ check_win64() {
 DisplayName|Pellwick
 DisplayVersion|$VERSION
 InstallLocation|$FOLDER
+DisplayIcon|$FOLDER\Pellwick.dll,0
 UninstallString|"$FOLDER\\uninstall.exe"
 QuietUninstallString|"$FOLDER\\uninstall.exe" /S
 EOF2
@@ -388,6 +431,7 @@ DisplayName|Pellwick
 DisplayVersion|$VERSION
 Publisher|$PELLWICK_PUBLISHER
 InstallLocation|$FOLDER
+DisplayIcon|$FOLDER\Pellwick.dll,0
 UninstallString|"$FOLDER\\uninstall.exe"
 QuietUninstallString|"$FOLDER\\uninstall.exe" /S
 NoModify|0x1
@@ -397,6 +441,11 @@ EOF
   kb=$(($(cat "$UNIX_FOLDER"/* | wc -c) / 1024))
   size=$(value "$UNINSTALL_KEY" EstimatedSize)
   [ $((size)) -ge $((kb - 1)) ] && [ $((size)) -le $((kb + 1)) ] || fail "EstimatedSize $size, the folder holds $kb KB"
+
+  step "Pellwick's icon"
+  for f in "$UNIX_FOLDER/Pellwick.dll" "$UNIX_FOLDER/uninstall.exe" "$(setup "$VERSION")"; do
+    expect_icon "$f"
+  done
 
   step "the stand-in host"
   host installed
@@ -442,7 +491,7 @@ uninstall)
     [ ! -e "$UNIX_FOLDER" ] && break
     sleep 0.1
   done
-  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there 30 s after the uninstaller started"
+  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there 30 s after the uninstaller started, holding: $(ls -A "$UNIX_FOLDER" | tr "\n" " ")(processes: $(ps -eo args | grep -i "[.]exe" | tr "\n" ";"))"
   for _ in $(seq 100); do
     has_key "$UNINSTALL_KEY" || break
     sleep 0.1
@@ -458,6 +507,51 @@ uninstall)
   [ "$(cat "$WORK/host-removed.status")" = 1 ] || fail "the stand-in host did not fail without Pellwick"
   grep -qF "Plug-ins in the category \"Quorbeck Software's Kelvadon Plugins\": 0" "$WORK/host-removed.log" ||
     fail "the stand-in host found a plug-in"
+  ;;
+
+upgrade_page)
+  install "$VERSION" 0
+  before=$(state)
+
+  step "setup $VERSION over $VERSION: the repair page; Cancel"
+  start_setup "$VERSION"
+  page "is installed"
+  shows "Pellwick $VERSION is installed in $FOLDER."
+  shows "This setup repairs it: it installs Pellwick $VERSION again"
+  press "$CANCEL"
+  press "$YES"
+  setup_exits 1
+  [ "$(state)" = "$before" ] || fail "the cancelled repair changed the installation"
+
+  step "setup $HIGHER over $VERSION: the upgrade page; Cancel"
+  start_setup "$HIGHER"
+  page "is installed"
+  shows "Pellwick $VERSION is installed in $FOLDER."
+  shows "This setup replaces it with Pellwick $HIGHER in the same folder."
+  press "$CANCEL"
+  press "$YES"
+  setup_exits 1
+  [ "$(state)" = "$before" ] || fail "the cancelled upgrade changed the installation"
+
+  step "setup $HIGHER over $VERSION: Next upgrades"
+  start_setup "$HIGHER"
+  page "is installed"
+  press "$NEXT"
+  page "Completed"
+  # The details (list 1016): each line once, no doubled blank, the registration as it ran.
+  grep '^1016 ' "$WORK/page" | cut -d' ' -f2- >"$WORK/details"
+  [ -s "$WORK/details" ] || fail "no install details: $(cat "$WORK/page")"
+  ! grep -F '  ' "$WORK/details" || fail "doubled blanks in the install details"
+  [ -z "$(sort "$WORK/details" | uniq -d)" ] || fail "repeated lines in the install details: $(sort "$WORK/details" | uniq -d)"
+  grep -qxF "Execute: \"C:\\windows\\system32\\regsvr32.exe\" /s \"$FOLDER\\Pellwick.dll\"" "$WORK/details" ||
+    fail "the install details do not show the registration: $(cat "$WORK/details")"
+  press "$NEXT"
+  page "Finish"
+  press "$NEXT"
+  setup_exits 0
+  expect_value "$UNINSTALL_KEY" DisplayVersion "$HIGHER"
+  grep -q "^Pellwick $HIGHER" "$UNIX_FOLDER/README.txt" || fail "README.txt was not replaced"
+  expect_value "$CLASS_KEY\\InprocServer32" "" "$(winepath -s "$FOLDER\\Pellwick.dll" | tr -d '\r')"
   ;;
 
 failed_registration)

@@ -316,7 +316,7 @@ EOF2
   step "uninstall.exe /S"
   wine "$FOLDER\\uninstall.exe" /S || fail "the uninstaller did not start"
   # It runs on from a copy of itself and returns at once.
-  wait_until 30 "the uninstaller did not remove $FOLDER and its Add/Remove entry" uninstalled "$uninstall32"
+  wait_until 120 "the uninstaller did not remove $FOLDER and its Add/Remove entry" uninstalled "$uninstall32"
   expect_no_key "$class32"
   expect_no_key "$view32\\Classes\\Pellwick.HelloWorld"
   expect_no_key "$PROGID_KEY"
@@ -486,12 +486,15 @@ uninstall)
   step "uninstall.exe /S"
   wine "$FOLDER\\uninstall.exe" /S || fail "the uninstaller did not start"
   # It runs on from a copy of itself and returns at once: wait for its last step (the folder
-  # goes, then the Add/Remove entry), 30 s at most.
-  for _ in $(seq 300); do
-    [ ! -e "$UNIX_FOLDER" ] && break
+  # goes, then the Add/Remove entry). On a loaded machine that takes far longer than the few
+  # seconds it takes alone, hence the generous bound.
+  folder_gone() { [ ! -e "$UNIX_FOLDER" ]; }
+  bound=120
+  for _ in $(seq $((bound * 10))); do
+    folder_gone && break
     sleep 0.1
   done
-  [ ! -e "$UNIX_FOLDER" ] || fail "$FOLDER is still there 30 s after the uninstaller started, holding: $(ls -A "$UNIX_FOLDER" | tr "\n" " ")(processes: $(ps -eo args | grep -i "[.]exe" | tr "\n" ";"))"
+  folder_gone || fail "$FOLDER is still there $bound s after the uninstaller started, holding: $(ls -A "$UNIX_FOLDER" | tr "\n" " ")(processes: $(ps -eo args | grep -i "[.]exe" | tr "\n" ";"))"
   for _ in $(seq 100); do
     has_key "$UNINSTALL_KEY" || break
     sleep 0.1

@@ -14,9 +14,6 @@ namespace pellwick
 inline constexpr CLSID CLSID_HelloWorld = {
     0x1FFB8E4F, 0xA941, 0x4008, {0x82, 0x6D, 0xA6, 0x93, 0x20, 0x19, 0xD9, 0xE6}};
 
-// The menu item identifier that the host hands back as event data.
-inline constexpr LONG kPostingCommandId = 1;
-
 class THelloWorld final : public ComObject<THelloWorld, IKelvadonPlugin, IKelvadonPluginInfo>
 {
   public:

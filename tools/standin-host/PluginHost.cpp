@@ -1,5 +1,6 @@
 #include "tools/standin-host/PluginHost.h"
 
+#include "host/HostContract.h"
 #include "win/Error.h"
 #include "win/GuidText.h"
 #include "win/Text.h"

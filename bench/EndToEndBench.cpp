@@ -8,7 +8,7 @@
 // for the user are put back afterwards. See bench/README.md.
 #include "bench/Seconds.h"
 #include "host/PluginInterface.h"
-#include "testing/ClipboardReader.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "win/Error.h"
@@ -27,8 +27,8 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::ClipboardReader;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::ClipboardAccess;
+using pellwick::test_support::HostDouble;
 
 namespace
 {
@@ -46,8 +46,8 @@ LRESULT CALLBACK afterWindowProc(int code, WPARAM wParam, LPARAM lParam) noexcep
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && call->message == WM_SHOWWINDOW && call->wParam != FALSE && g_shown == 0)
     {
-        const HWND button = pellwick::testing::isPostingDialog(call->hwnd)
-                                ? pellwick::testing::copyButtonOf(call->hwnd)
+        const HWND button = pellwick::test_support::isPostingDialog(call->hwnd)
+                                ? pellwick::test_support::copyButtonOf(call->hwnd)
                                 : nullptr;
         if (button != nullptr)
         {
@@ -182,7 +182,7 @@ int run(const char* dllPath)
         size_t postBytes = 0;
         for (int round = 0; round < rounds; ++round)
         {
-            ClipboardReader().empty();
+            ClipboardAccess().empty();
             pellwick::UniqueVariant item;
             item.get().vt = VT_I4;
             item.get().lVal = 1;
@@ -197,7 +197,7 @@ int run(const char* dllPath)
             }
             toShown.push_back((g_shown - start) * 1e3);
             toClosed.push_back((end - g_shown) * 1e3);
-            ClipboardReader clipboard;
+            ClipboardAccess clipboard;
             if (const auto text = clipboard.textBlock())
             {
                 postBytes = text->size();

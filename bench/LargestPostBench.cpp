@@ -5,7 +5,7 @@
 // one-profile post must work. See bench/README.md.
 #include "bench/Seconds.h"
 #include "host/PluginInterface.h"
-#include "testing/ClipboardReader.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "win/Error.h"
@@ -25,7 +25,7 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 
 namespace
 {
@@ -57,7 +57,7 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
         SendMessageA(box, WM_COMMAND, IDOK, 0);
         return;
     }
-    HWND dialog = FindWindowW(pellwick::testing::kPostingDialogClass, nullptr);
+    HWND dialog = FindWindowW(pellwick::test_support::kPostingDialogClass, nullptr);
     if (dialog == nullptr || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
     {
         return;
@@ -75,7 +75,7 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
             }
         }
         seen.clicked = true;
-        if (HWND copy = pellwick::testing::copyButtonOf(dialog))
+        if (HWND copy = pellwick::test_support::copyButtonOf(dialog))
         {
             SendMessageA(copy, BM_CLICK, 0, 0);
         }
@@ -117,7 +117,7 @@ ClipboardSeen clipboard()
     ClipboardSeen result;
     try
     {
-        pellwick::testing::ClipboardReader reader;
+        pellwick::test_support::ClipboardAccess reader;
         if (const auto text = reader.textBlock())
         {
             result.bytes = text->size();

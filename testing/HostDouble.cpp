@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace pellwick::testing
+namespace pellwick::test_support
 {
 
 namespace
@@ -642,4 +642,4 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::MenuItemByCaption(LONG option1, LO
 KELVADON_API_RESERVED_SLOTS(PELLWICK_RESERVED_SLOT)
 #undef PELLWICK_RESERVED_SLOT
 
-} // namespace pellwick::testing
+} // namespace pellwick::test_support

@@ -152,7 +152,7 @@ int textWidth(HWND control)
     return size.cx;
 }
 
-class Layout : public ::testing::Test
+class Layout : public testing::Test
 {
   protected:
     void SetUp() override

@@ -11,14 +11,14 @@
 #include <atomic>
 
 using namespace pellwick;
-using namespace pellwick::testing;
+using namespace pellwick::test_support;
 using namespace pellwick::tests;
 using Microsoft::WRL::ComPtr;
 
 namespace
 {
 
-class Modal : public ::testing::Test
+class Modal : public testing::Test
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // state, and what it stores when destroyed.
 #include "DialogTestSupport.h"
 
+#include "testing/ClipboardAccess.h"
 #include "tests/support/ScopedThread.h"
 #include "win/Error.h"
 
@@ -12,6 +13,7 @@
 
 using namespace pellwick;
 using namespace pellwick::tests;
+using pellwick::test_support::setClipboardText;
 
 namespace
 {
@@ -55,7 +57,7 @@ const SettingsRow kRows[] = {
      "", ""},
 };
 
-class Settings : public ::testing::Test
+class Settings : public testing::Test
 {
   protected:
     void SetUp() override

@@ -4,6 +4,7 @@
 #include "UiDriver.h"
 
 #include "host/PluginInterface.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 using pellwick::tests::LoadedModule;
 
 constexpr int kLoads = 2000;
@@ -167,14 +168,14 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
             ASSERT_EQ(plugin->Load(host.Get()), S_OK) << "load " << load;
             if (load == 1 || load % kPostEvery == 0 || load == kLoads)
             {
-                pellwick::tests::setClipboardText("before");
+                pellwick::test_support::setClipboardText("before");
                 const UINT_PTR bound = SetTimer(nullptr, 0, 10000, &closeTheDialog);
                 const HRESULT posted = plugin->HandleEvent(100, one);
                 KillTimer(nullptr, bound);
                 ASSERT_EQ(posted, S_OK) << "load " << load;
                 ASSERT_FALSE(dialogTimedOut) << "load " << load << ": the dialog did not close by its copy";
                 ++posts;
-                const std::string post = pellwick::tests::clipboardText();
+                const std::string post = pellwick::test_support::clipboardText();
                 if (load == 1)
                 {
                     firstPost = post;
@@ -209,7 +210,7 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     EXPECT_EQ(posts, kLoads / kPostEvery + 1);
     EXPECT_EQ(wrongPosts, 0) << "first at load " << firstWrongLoad;
     EXPECT_EQ(firstPost, kExpectedPost);
-    EXPECT_EQ(pellwick::tests::clipboardText(), kExpectedPost) << "the last load's post";
+    EXPECT_EQ(pellwick::test_support::clipboardText(), kExpectedPost) << "the last load's post";
     EXPECT_EQ(after.tlsIndexes, warm.tlsIndexes);
     // One handle a load stays: the semaphore of libgcc's frame registry (the DWARF unwinder's
     // list of modules), made when the module's exception tables are registered at load and out

@@ -75,7 +75,7 @@ struct LoadedModule
 
 // Tests that share one copy of the DLL, loaded before the suite's first test and freed after
 // its last.
-class LoadedModuleSuite : public ::testing::Test
+class LoadedModuleSuite : public testing::Test
 {
   protected:
     static void SetUpTestSuite()

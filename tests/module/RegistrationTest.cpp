@@ -131,7 +131,7 @@ void removeEverything()
     RegDeleteKeyW(HKEY_CLASSES_ROOT, kCategoryKey.c_str());
 }
 
-class Registration : public ::testing::Test
+class Registration : public testing::Test
 {
   protected:
     void SetUp() override

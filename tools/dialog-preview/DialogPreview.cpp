@@ -125,7 +125,7 @@ int run(int argc, char** argv)
         return 1;
     }
     {
-        auto host = pellwick::testing::HostDouble::create();
+        auto host = pellwick::test_support::HostDouble::create();
         host->addProfile(L"025192051028", {.title = L"Heat",
                                            .aspectRatio = L"2.35",
                                            .releaseDate = 36404, // 1999-08-31

@@ -10,8 +10,8 @@
 
 #include "host/HostContract.h"
 
-#include <objbase.h>
 #include <oaidl.h>
+#include <objbase.h>
 
 // One slot a line, aligned by hand, which clang-format would undo.
 // clang-format off

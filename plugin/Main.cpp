@@ -1,14 +1,14 @@
 #include "plugin/Main.h"
 
+#include "com/AdoptRef.h"
+#include "form/MessageBox.h"
 #include "host/HostCall.h"
 #include "host/HostContract.h"
 #include "plugin/Configuration.h"
 #include "plugin/EventData.h"
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
-#include "com/AdoptRef.h"
 #include "win/Error.h"
-#include "form/MessageBox.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 

@@ -1,9 +1,9 @@
 // THelloWorld: the COM object that Kelvadon creates and talks to for the plug-in's whole life.
 #pragma once
 
-#include "host/PluginInterface.h"
 #include "com/ComClassFactory.h"
 #include "com/ComObject.h"
+#include "host/PluginInterface.h"
 
 #include <wrl/client.h>
 

@@ -2,9 +2,9 @@
 // is active afterwards, and the keyboard (real input): Tab, Enter, Escape and Ctrl+A.
 #include "DialogTestSupport.h"
 
+#include "form/ErrorDisplay.h"
 #include "testing/HostDouble.h"
 #include "tests/support/ScopedThread.h"
-#include "form/ErrorDisplay.h"
 
 #include <gtest/gtest.h>
 

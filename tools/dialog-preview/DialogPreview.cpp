@@ -9,9 +9,9 @@
 // that takes its picture.
 // The user's stored header and footer are neither shown nor changed: the dialog's settings go
 // to a scratch key that is deleted at the end.
+#include "form/ErrorDisplay.h"
 #include "posting/MainForm.h"
 #include "testing/HostDouble.h"
-#include "form/ErrorDisplay.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>

@@ -1,4 +1,5 @@
 // kelvadon-standin: stands in for Kelvadon towards its plug-ins (see Options.cpp for the usage).
+#include "com/ComServer.h"
 #include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
@@ -8,7 +9,6 @@
 #include "tools/standin-host/MainWindow.h"
 #include "tools/standin-host/Options.h"
 #include "tools/standin-host/PluginHost.h"
-#include "com/ComServer.h"
 #include "win/Error.h"
 #include "win/ScopedCoInitialize.h"
 #include "win/Text.h"

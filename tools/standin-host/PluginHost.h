@@ -42,7 +42,7 @@ struct Plugin
     PluginInfo info;
     bool loaded = false; // Load succeeded, so Unload is due
     // Declared in the order of need: the object goes first, the module last.
-    UniqueModule module;                             // held for the DllCanUnloadNow check
+    UniqueModule module;                                  // held for the DllCanUnloadNow check
     Microsoft::WRL::ComPtr<test_support::HostDouble> api; // this plug-in's own IKelvadonAPI
     Microsoft::WRL::ComPtr<IKelvadonPlugin> object;
 };

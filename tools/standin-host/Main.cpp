@@ -1,5 +1,6 @@
 // kelvadon-standin: stands in for Kelvadon towards its plug-ins (see Options.cpp for the usage).
 #include "com/ComServer.h"
+#include "host/HostContract.h"
 #include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
@@ -27,9 +28,6 @@ namespace pellwick::standin
 
 namespace
 {
-
-constexpr wchar_t kPostingPath[] = L"&Collection\\&Flagged";
-constexpr wchar_t kPostingCaption[] = L"Pellwick";
 
 std::vector<std::wstring> commandLineArguments()
 {
@@ -84,7 +82,7 @@ std::vector<std::wstring> describe(const PluginHost& host,
 
 int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
 {
-    const std::optional<UINT> command = menu.find(kPostingPath, kPostingCaption);
+    const std::optional<UINT> command = menu.find(host::kMenuPath, host::kMenuCaption);
     const PluginMenuItem* item = command ? menu.pluginItem(*command) : nullptr;
     if (item == nullptr)
     {

@@ -257,11 +257,10 @@ void bstrArray(VARIANT& v, std::vector<const wchar_t*> ids)
     v.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(ids.size()));
     for (LONG i = 0; i < static_cast<LONG>(ids.size()); ++i)
     {
-        VARIANT element;
-        element.vt = VT_BSTR;
-        element.bstrVal = SysAllocString(ids[i]);
-        SafeArrayPutElement(v.parray, &i, &element);
-        VariantClear(&element);
+        UniqueVariant element;
+        element.get().vt = VT_BSTR;
+        element.get().bstrVal = SysAllocString(ids[i]);
+        SafeArrayPutElement(v.parray, &i, &element.get());
     }
 }
 
@@ -315,13 +314,9 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
              v.vt = VT_ARRAY | VT_BSTR;
              v.parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
              LONG index = 1;
-             BSTR id = SysAllocString(L"ID3");
-             SafeArrayPutElement(v.parray, &index, id);
+             SafeArrayPutElement(v.parray, &index, UniqueBstr::from(L"ID3").get());
              index = 2;
-             SysFreeString(id);
-             id = SysAllocString(L"ID1");
-             SafeArrayPutElement(v.parray, &index, id);
-             SysFreeString(id);
+             SafeArrayPutElement(v.parray, &index, UniqueBstr::from(L"ID1").get());
          },
          S_OK, nullptr, 1, "ID3 ID1"},
         {"integers",

@@ -39,7 +39,8 @@ using DllGetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 using DllRegisterFn = HRESULT(STDAPICALLTYPE*)();
 
-// One loaded copy of a module and its exports.
+// One loaded copy of a module and its exports. It frees the module itself rather than through
+// UniqueModule: the raw-vtable host includes this header and knows no header of the project.
 struct LoadedModule
 {
     HMODULE handle = nullptr;

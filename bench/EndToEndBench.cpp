@@ -7,7 +7,7 @@
 #include "bench/BuilderCalls.h"
 #include "bench/Seconds.h"
 #include "host/PluginInterface.h"
-#include "testing/ClipboardReader.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "win/Error.h"
@@ -28,8 +28,8 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::ClipboardReader;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::ClipboardAccess;
+using pellwick::test_support::HostDouble;
 
 namespace
 {
@@ -458,7 +458,7 @@ struct Times
 
 template <class Run> std::optional<Times> timed(const Watch& target, Run run, const WatchCost& cost)
 {
-    ClipboardReader().empty();
+    ClipboardAccess().empty();
     watch = target;
     const ScopedWatch hooked;
     const double start = seconds();
@@ -563,8 +563,8 @@ int run(const char* dllPath)
             std::fprintf(stderr, "Load failed\n");
             return 1;
         }
-        const Watch productWatch{.isTarget = pellwick::testing::isPostingDialog,
-                                 .buttonOf = pellwick::testing::copyButtonOf};
+        const Watch productWatch{.isTarget = pellwick::test_support::isPostingDialog,
+                                 .buttonOf = pellwick::test_support::copyButtonOf};
         const auto product = [&] {
             pellwick::UniqueVariant item;
             item.get().vt = VT_I4;
@@ -579,7 +579,7 @@ int run(const char* dllPath)
         }
         std::string post;
         {
-            ClipboardReader clipboard;
+            ClipboardAccess clipboard;
             if (const auto text = clipboard.textBlock())
             {
                 post.assign(text->data(), text->size());
@@ -637,7 +637,7 @@ int run(const char* dllPath)
                     static_cast<double>(post.size()) / (1024.0 * 1024.0));
         std::fflush(stdout);
     }
-    ClipboardReader().empty();
+    ClipboardAccess().empty();
     UnregisterClassW(kLimitClass, GetModuleHandleW(nullptr));
     return 0;
 }

@@ -5,7 +5,7 @@
 // one-profile post must work. See bench/README.md.
 #include "bench/Seconds.h"
 #include "host/PluginInterface.h"
-#include "testing/ClipboardReader.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "win/Error.h"
@@ -26,7 +26,7 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 
 namespace
 {
@@ -59,7 +59,7 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
         SendMessageA(box, WM_COMMAND, IDOK, 0);
         return;
     }
-    HWND dialog = FindWindowW(pellwick::testing::kPostingDialogClass, nullptr);
+    HWND dialog = FindWindowW(pellwick::test_support::kPostingDialogClass, nullptr);
     if (dialog == nullptr || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
     {
         return;
@@ -84,7 +84,7 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
             }
         }
         seen.clicked = true;
-        if (HWND copy = pellwick::testing::copyButtonOf(dialog))
+        if (HWND copy = pellwick::test_support::copyButtonOf(dialog))
         {
             SendMessageA(copy, BM_CLICK, 0, 0);
         }
@@ -93,26 +93,6 @@ void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
     // Still open after the click: the copy failed, and the dialog must close as ever.
     seen.closedAfterError = true;
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-void setClipboardText(const char* text)
-{
-    if (!OpenClipboard(nullptr))
-    {
-        return;
-    }
-    EmptyClipboard();
-    const std::size_t size = std::strlen(text) + 1;
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size))
-    {
-        std::memcpy(GlobalLock(memory), text, size);
-        GlobalUnlock(memory);
-        if (SetClipboardData(CF_TEXT, memory) == nullptr)
-        {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
 }
 
 // The clipboard's text size with its null, and whether it is still kBefore.
@@ -126,7 +106,7 @@ ClipboardSeen clipboard()
     ClipboardSeen result;
     try
     {
-        pellwick::testing::ClipboardReader reader;
+        pellwick::test_support::ClipboardAccess reader;
         if (const auto text = reader.textBlock())
         {
             result.bytes = text->size();
@@ -193,7 +173,7 @@ bool runOnce(IKelvadonPlugin& plugin, std::size_t profiles, std::size_t headerBy
         {
             return false;
         }
-        setClipboardText(kBefore);
+        pellwick::test_support::setClipboardText(kBefore);
         seen = Seen{};
         seen.headerBytes = headerBytes;
         pellwick::UniqueVariant item;

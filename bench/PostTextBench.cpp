@@ -40,8 +40,8 @@ using pellwick::GlobalText;
 using pellwick::ProfileId;
 using pellwick::UniqueBstr;
 using pellwick::UniqueHglobal;
-using pellwick::testing::HostDouble;
-using pellwick::testing::ProfileData;
+using pellwick::test_support::HostDouble;
+using pellwick::test_support::ProfileData;
 
 namespace
 {

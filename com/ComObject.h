@@ -5,9 +5,9 @@
 #include "com/ComErrorEdge.h"
 #include "com/ComServer.h"
 
+#include <oaidl.h>
 #include <objbase.h>
 #include <wrl/client.h>
-#include <oaidl.h>
 
 #include <string>
 

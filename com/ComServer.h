@@ -24,7 +24,8 @@ class ComServer
 
     // The module's full path.
     std::wstring modulePath() const;
-    // progIdOf this module: Pellwick.dll gives Pellwick.HelloWorld.
+    // The ProgID of `className` in this server's module (see progIdOf): for the class
+    // HelloWorld in Pellwick.dll it is Pellwick.HelloWorld.
     std::wstring progId(std::wstring_view className) const;
 
     static void objectCreated() noexcept;
@@ -34,8 +35,11 @@ class ComServer
     static LONG objectCount() noexcept;
     static LONG lockCount() noexcept;
 
-    // What the module runs past a return to its caller, such as an open window, holds the
-    // module like a server lock, but one that no LockServer(FALSE) releases.
+    // A hold keeps the module loaded while something of it outlives the call that started it,
+    // such as a window that is still open when control returns to the host. DllCanUnloadNow
+    // counts holds together with objects and server locks. Only the module's own code takes and
+    // gives back a hold (through ScopedServerHold), so a host's LockServer(FALSE) cannot
+    // release one by mistake.
     static void hold() noexcept;
     static void releaseHold() noexcept;
     static LONG holdCount() noexcept;
@@ -44,7 +48,7 @@ class ComServer
     HINSTANCE module_;
 };
 
-// Holds the module (ComServer::hold) while alive.
+// Holds the module loaded (ComServer::hold) from its creation to its destruction.
 class ScopedServerHold
 {
   public:

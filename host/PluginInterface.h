@@ -4,11 +4,14 @@
 // calls back through IKelvadonAPI and IKelvadonProfile. The host binds to vtable positions, not
 // to names: every slot the plug-in never calls is held by a ReservedN placeholder, N being the
 // slot's position counting the three IUnknown methods as 0 to 2. Never reorder, insert or
-// remove a line here.
+// remove a line here. The numbers and texts passed through them are in host/HostContract.h,
+// included here for every user of the interfaces.
 #pragma once
 
-#include <objbase.h>
+#include "host/HostContract.h"
+
 #include <oaidl.h>
+#include <objbase.h>
 
 // One slot a line, aligned by hand, which clang-format would undo.
 // clang-format off
@@ -244,16 +247,3 @@ IKelvadonPluginInfo : public IUnknown
 KELVADON_UUID(IKelvadonPluginInfo, 0x38D6312C, 0x4B22, 0x4620, 0xA0, 0x4F, 0x2C, 0xC8, 0x0C, 0x87, 0x31, 0x18)
 
 // clang-format on
-
-namespace pellwick
-{
-// Values the host contract fixes.
-namespace host
-{
-constexpr LONG kPluginLevel = 300;
-constexpr LONG kProfileFields = 1668; // 0x684: the profile data the post needs
-constexpr LONG kProfileOptions = 0;
-constexpr LONG kMenuEvent = 100; // IKelvadonPlugin::HandleEvent type for a chosen menu item
-constexpr LONG kRegionCount = 6;
-} // namespace host
-} // namespace pellwick

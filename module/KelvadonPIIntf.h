@@ -1,8 +1,8 @@
 // Kelvadon's plug-in category: how the host finds its plug-ins.
 #pragma once
 
-#include <objbase.h>
 #include <comcat.h>
+#include <objbase.h>
 
 namespace pellwick
 {

@@ -1,13 +1,14 @@
 #include "plugin/Main.h"
 
+#include "com/AdoptRef.h"
+#include "form/MessageBox.h"
 #include "host/HostCall.h"
+#include "host/HostContract.h"
 #include "plugin/Configuration.h"
 #include "plugin/EventData.h"
 #include "plugin/FlaggedList.h"
 #include "posting/MainForm.h"
-#include "com/AdoptRef.h"
 #include "win/Error.h"
-#include "form/MessageBox.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueVariant.h"
 
@@ -25,17 +26,6 @@ constexpr wchar_t kAuthor[] = L"Quorbeck Software, Inc.";
 constexpr LONG kInfoValueA = 4;
 constexpr LONG kInfoValueB = 1;
 constexpr LONG kInfoValueC = 0;
-
-constexpr wchar_t kMenuPath[] = L"&Collection\\&Flagged";
-constexpr wchar_t kMenuCaption[] = L"Pellwick";
-constexpr wchar_t kMenuText[] = L"Contribute...";
-// The host fixes these numbers for a plug-in's menu item and gives them no meaning we could
-// name: they go to AddMenuItem exactly as it expects them.
-constexpr LONG kMenuOption1 = 0;
-constexpr LONG kMenuOption2 = 0;
-constexpr LONG kMenuOption3 = 117;
-constexpr LONG kMenuOption4 = 0x6000;
-constexpr LONG kMenuOption5 = -1;
 
 template <class Out> Out* checkedOut(Out* out)
 {
@@ -88,13 +78,13 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::Load(IKelvadonAPI* host)
             throwUnexpected("No host");
         }
         checkHost(FHost->SetPluginLevel(host::kPluginLevel));
-        const UniqueBstr menuPath = UniqueBstr::from(kMenuPath);
-        const UniqueBstr caption = UniqueBstr::from(kMenuCaption);
-        const UniqueBstr text = UniqueBstr::from(kMenuText);
+        const UniqueBstr menuPath = UniqueBstr::from(host::kMenuPath);
+        const UniqueBstr caption = UniqueBstr::from(host::kMenuCaption);
+        const UniqueBstr text = UniqueBstr::from(host::kMenuText);
         UniqueBstr result; // not used
-        checkHost(FHost->AddMenuItem(kMenuOption1, kMenuOption2, menuPath.get(), caption.get(),
-                                     kPostingCommandId, text.get(), kMenuOption3, kMenuOption4, kMenuOption5,
-                                     result.put()));
+        checkHost(FHost->AddMenuItem(host::kMenuOption1, host::kMenuOption2, menuPath.get(), caption.get(),
+                                     host::kPostingCommandId, text.get(), host::kMenuOption3,
+                                     host::kMenuOption4, host::kMenuOption5, result.put()));
     });
 }
 
@@ -116,7 +106,7 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::HandleEvent(LONG eventType, VARIA
 
 void THelloWorld::RunPostingCommand(LONG itemId)
 {
-    if (itemId != kPostingCommandId)
+    if (itemId != host::kPostingCommandId)
     {
         return;
     }

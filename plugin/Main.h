@@ -1,9 +1,9 @@
 // THelloWorld: the COM object that Kelvadon creates and talks to for the plug-in's whole life.
 #pragma once
 
-#include "host/PluginInterface.h"
 #include "com/ComClassFactory.h"
 #include "com/ComObject.h"
+#include "host/PluginInterface.h"
 
 #include <wrl/client.h>
 
@@ -13,9 +13,6 @@ namespace pellwick
 // {1FFB8E4F-A941-4008-826D-A6932019D9E6}
 inline constexpr CLSID CLSID_HelloWorld = {
     0x1FFB8E4F, 0xA941, 0x4008, {0x82, 0x6D, 0xA6, 0x93, 0x20, 0x19, 0xD9, 0xE6}};
-
-// The menu item identifier that the host hands back as event data.
-inline constexpr LONG kPostingCommandId = 1;
 
 class THelloWorld final : public ComObject<THelloWorld, IKelvadonPlugin, IKelvadonPluginInfo>
 {

@@ -1,6 +1,7 @@
 #include "posting/PostText.h"
 
 #include "host/HostCall.h"
+#include "host/HostContract.h"
 #include "posting/ShortDate.h"
 #include "win/Error.h"
 #include "win/Text.h"

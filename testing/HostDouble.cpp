@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace pellwick::testing
+namespace pellwick::test_support
 {
 
 namespace
@@ -366,13 +366,11 @@ void HostDouble::setFlaggedIds(const std::vector<std::wstring>& ids)
     }
     for (LONG i = 0; i < static_cast<LONG>(ids.size()); ++i)
     {
-        VARIANT element;
-        VariantInit(&element);
-        element.vt = VT_BSTR;
-        element.bstrVal = SysAllocStringLen(ids[static_cast<std::size_t>(i)].data(),
-                                            static_cast<UINT>(ids[static_cast<std::size_t>(i)].size()));
-        const HRESULT hr = SafeArrayPutElement(array, &i, &element); // copies the element
-        VariantClear(&element);
+        UniqueVariant element;
+        element.get().vt = VT_BSTR;
+        element.get().bstrVal = SysAllocStringLen(ids[static_cast<std::size_t>(i)].data(),
+                                                  static_cast<UINT>(ids[static_cast<std::size_t>(i)].size()));
+        const HRESULT hr = SafeArrayPutElement(array, &i, &element.get()); // copies the element
         if (FAILED(hr))
         {
             SafeArrayDestroy(array);
@@ -642,4 +640,4 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP HostDouble::MenuItemByCaption(LONG option1, LO
 KELVADON_API_RESERVED_SLOTS(PELLWICK_RESERVED_SLOT)
 #undef PELLWICK_RESERVED_SLOT
 
-} // namespace pellwick::testing
+} // namespace pellwick::test_support

@@ -48,7 +48,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace pellwick::testing
+namespace pellwick::test_support
 {
 
 // What a record of the double answers.
@@ -213,4 +213,4 @@ class HostDouble final : public IKelvadonAPI
     std::function<void(std::wstring_view)> getProfileHook_;
 };
 
-} // namespace pellwick::testing
+} // namespace pellwick::test_support

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace pellwick::testing
+namespace pellwick::test_support
 {
 
 namespace
@@ -212,4 +212,4 @@ void PostingDialogDriver::useDialog(HWND dialog)
     PostMessageW(copy, BM_CLICK, 0, 0);
 }
 
-} // namespace pellwick::testing
+} // namespace pellwick::test_support

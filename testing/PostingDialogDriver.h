@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pellwick::testing
+namespace pellwick::test_support
 {
 
 // The window class of the posting dialog (posting/MainFormLayout's frmMain).
@@ -67,4 +67,4 @@ class PostingDialogDriver
     std::vector<HWND> closedBoxes_;
 };
 
-} // namespace pellwick::testing
+} // namespace pellwick::test_support

@@ -30,11 +30,21 @@ ClipboardText clipboardText(GlobalText text, LCID locale)
 
 ScopedClipboard ScopedClipboard::open(HWND owner)
 {
-    ScopedClipboard clipboard;
-    if (!OpenClipboard(owner))
+    std::optional<ScopedClipboard> clipboard = tryOpen(owner);
+    if (!clipboard)
     {
         throw Error("Cannot open clipboard");
     }
+    return std::move(*clipboard);
+}
+
+std::optional<ScopedClipboard> ScopedClipboard::tryOpen(HWND owner) noexcept
+{
+    if (!OpenClipboard(owner))
+    {
+        return std::nullopt;
+    }
+    ScopedClipboard clipboard;
     clipboard.open_ = true;
     return clipboard;
 }

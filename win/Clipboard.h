@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +33,8 @@ class ScopedClipboard
     // Opens the clipboard for `owner`, which becomes its owner once it is emptied. Throws
     // Error("Cannot open clipboard") when another window holds it open.
     static ScopedClipboard open(HWND owner);
+    // The same without the error: nothing when the clipboard cannot be opened.
+    static std::optional<ScopedClipboard> tryOpen(HWND owner) noexcept;
 
     ScopedClipboard(const ScopedClipboard&) = delete;
     ScopedClipboard& operator=(const ScopedClipboard&) = delete;

@@ -1,5 +1,7 @@
 #include "win/Error.h"
 
+#include "win/UniqueHandle.h"
+
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -43,15 +45,14 @@ std::string trimErrorText(std::string text)
 
 std::string oleErrorText(HRESULT hr)
 {
-    char* buffer = nullptr;
+    UniqueLocalMemory<char*> buffer;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(hr), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        static_cast<DWORD>(hr), 0, reinterpret_cast<char*>(buffer.put()), 0, nullptr);
     std::string text;
-    if (buffer != nullptr)
+    if (buffer)
     {
-        text.assign(buffer, length);
-        LocalFree(buffer);
+        text.assign(buffer.get(), length);
     }
     text = trimErrorText(std::move(text));
     if (text.empty())

@@ -12,10 +12,13 @@
 namespace pellwick
 {
 
-// 8-bit text in one movable global memory block, kept locked while it is written. It grows by
-// doubling; finish() ends it with one null byte, shrinks the block to fit and hands it over,
-// so the text is written once and never copied to another block. Until then the block is
-// freed with the object, whatever happens.
+// 8-bit text written into one movable block of global memory, the kind of block the clipboard
+// takes over. The text is written straight into that block, never built elsewhere and copied
+// over. The block stays locked while the text is written. When the text outgrows it, the block
+// is reallocated at twice its size (or more, when one append needs more). finish() ends the
+// text with one null byte, shrinks the block to fit and hands it to the caller. Until then the
+// object owns the block and frees it when destroyed, also when an exception ends the writing
+// early.
 class GlobalText
 {
   public:
@@ -44,8 +47,9 @@ class GlobalText
     // block could not be locked again and the text was lost (see append).
     void tryReserve(std::size_t capacity);
 
-    // Throw std::bad_alloc when the block cannot grow; the text is then as it was, unless the
-    // block could not even be locked again: then the object is empty, its block freed.
+    // Each append throws std::bad_alloc when the block cannot grow. The text is then as it was
+    // before the call. In the rare case that the block cannot even be locked again after a
+    // failed reallocation, the text is lost: the block is freed and the object is empty.
     void append(std::string_view text)
     {
         if (capacity_ - size_ < text.size())

@@ -98,6 +98,73 @@ template <class Handle, class Close, class Empty = NullIsEmpty<Handle>> class Un
     Handle handle_ = Empty::value();
 };
 
+// Sole owner of a structure held by value whose empty state is made by a function, not a value
+// that can be compared: a VARIANT is VT_EMPTY after VariantInit and is given back with
+// VariantClear. UniqueHandle stores and compares a handle; this keeps the whole structure (as
+// WIL's unique_struct beside its unique_any). Moving copies the bytes and leaves the source
+// empty, which is how such structures move.
+template <class Struct, auto init, auto clear> class UniqueStruct
+{
+  public:
+    UniqueStruct() noexcept
+    {
+        init(&value_);
+    }
+    UniqueStruct(const UniqueStruct&) = delete;
+    UniqueStruct& operator=(const UniqueStruct&) = delete;
+    UniqueStruct(UniqueStruct&& other) noexcept : value_(other.release())
+    {
+    }
+    UniqueStruct& operator=(UniqueStruct&& other) noexcept
+    {
+        if (this != &other)
+        {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~UniqueStruct()
+    {
+        clear(&value_);
+    }
+
+    const Struct& get() const noexcept
+    {
+        return value_;
+    }
+    Struct& get() noexcept
+    {
+        return value_;
+    }
+    // For an out parameter: gives back what is held and hands out the slot, empty.
+    Struct* put() noexcept
+    {
+        reset();
+        return &value_;
+    }
+    // Gives up ownership: hands out what is held and is empty afterwards.
+    Struct release() noexcept
+    {
+        const Struct held = value_;
+        init(&value_);
+        return held;
+    }
+    void reset() noexcept
+    {
+        clear(&value_);
+        init(&value_);
+    }
+    // Holds `owned` from now on.
+    void reset(const Struct& owned) noexcept
+    {
+        clear(&value_);
+        value_ = owned;
+    }
+
+  private:
+    Struct value_;
+};
+
 // Gives a handle back with the system function that frees it.
 template <auto close> struct FreeWith
 {
@@ -154,6 +221,25 @@ inline ScopedArrayData accessArrayData(SAFEARRAY* array, void** data) noexcept
         return ScopedArrayData();
     }
     return ScopedArrayData(array);
+}
+
+// Selects an object back into the device context it was taken out of.
+struct SelectBackInto
+{
+    HDC dc = nullptr;
+    void operator()(HGDIOBJ previous) const noexcept
+    {
+        SelectObject(dc, previous);
+    }
+};
+// An object selected into a device context for a scope: it holds what was selected before and
+// selects that back when it ends. Declared after the owner of the DC, so that it ends first.
+using ScopedSelection = UniqueHandle<HGDIOBJ, SelectBackInto>;
+// Selects `object` (a font, pen, brush or bitmap; not a region) into `dc`; empty when
+// SelectObject fails, and nothing is selected back then.
+inline ScopedSelection selectObject(HDC dc, HGDIOBJ object) noexcept
+{
+    return ScopedSelection(SelectObject(dc, object), SelectBackInto{dc});
 }
 
 } // namespace pellwick

@@ -1,11 +1,11 @@
 // The COM object base through THelloWorld, and the class factory, linked in statically.
 #include "plugin/Main.h"
 
-#include "tests/support/RefCount.h"
-#include "tests/support/TakeErrorInfo.h"
 #include "com/AdoptRef.h"
 #include "com/ComClassFactory.h"
 #include "com/ComServer.h"
+#include "tests/support/RefCount.h"
+#include "tests/support/TakeErrorInfo.h"
 #include "win/Error.h"
 
 #include <gtest/gtest.h>

@@ -7,78 +7,61 @@
 //                                             to the first null>", "terminated" when a
 //                                             null byte follows, and "size: <bytes of the
 //                                             block>"
+#include "testing/ClipboardAccess.h"
+#include "win/Error.h"
+#include "win/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <string_view>
 
 namespace
 {
 
-bool openClipboard()
-{
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        if (OpenClipboard(nullptr))
-        {
-            return true;
-        }
-        Sleep(10);
-    }
-    return false;
-}
+using pellwick::test_support::ClipboardAccess;
 
 int hold(const char* readyName, const char* releaseName)
 {
-    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyName);
-    HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, releaseName);
-    if (ready == nullptr || release == nullptr || !openClipboard())
+    const pellwick::UniqueKernelHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, readyName));
+    const pellwick::UniqueKernelHandle release(OpenEventA(SYNCHRONIZE, FALSE, releaseName));
+    if (!ready || !release)
     {
         return 2;
     }
-    SetEvent(ready);
-    WaitForSingleObject(release, 60000);
-    CloseClipboard();
+    const ClipboardAccess clipboard;
+    SetEvent(ready.get());
+    WaitForSingleObject(release.get(), 60000);
     return 0;
 }
 
 int read()
 {
-    if (!openClipboard())
-    {
-        return 2;
-    }
+    ClipboardAccess clipboard;
     std::printf("formats:");
-    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
+    for (const UINT format : clipboard.formats())
     {
         std::printf(" %u", format);
     }
     std::printf("\n");
-    if (HANDLE data = GetClipboardData(CF_TEXT))
+    if (const std::optional<std::string_view> block = clipboard.textBlock())
     {
-        const SIZE_T size = GlobalSize(data);
-        if (const auto* bytes = static_cast<const unsigned char*>(GlobalLock(data)))
+        const std::string_view text = block->substr(0, block->find('\0'));
+        std::printf("text: ");
+        for (const char c : text)
         {
-            SIZE_T length = 0;
-            while (length < size && bytes[length] != 0)
-            {
-                ++length;
-            }
-            std::printf("text: ");
-            for (SIZE_T i = 0; i < length; ++i)
-            {
-                std::printf("%02x", bytes[i]);
-            }
-            std::printf("\n");
-            if (length < size)
-            {
-                std::printf("terminated\n");
-            }
-            std::printf("size: %lu\n", static_cast<unsigned long>(size));
-            GlobalUnlock(data);
+            std::printf("%02x", static_cast<unsigned char>(c));
         }
+        std::printf("\n");
+        if (text.size() < block->size())
+        {
+            std::printf("terminated\n");
+        }
+        std::printf("size: %lu\n", static_cast<unsigned long>(block->size()));
     }
-    CloseClipboard();
     return 0;
 }
 
@@ -86,13 +69,22 @@ int read()
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "hold") == 0)
+    try
     {
-        return hold(argv[2], argv[3]);
+        if (argc == 4 && std::strcmp(argv[1], "hold") == 0)
+        {
+            return hold(argv[2], argv[3]);
+        }
+        if (argc == 2 && std::strcmp(argv[1], "read") == 0)
+        {
+            return read();
+        }
     }
-    if (argc == 2 && std::strcmp(argv[1], "read") == 0)
+    catch (const std::exception& error)
     {
-        return read();
+        const std::string_view text = pellwick::exceptionText(error);
+        std::fprintf(stderr, "clipboard_helper: %.*s\n", static_cast<int>(text.size()), text.data());
+        return 2;
     }
     std::fprintf(stderr, "usage: clipboard_helper hold READY RELEASE | read\n");
     return 1;

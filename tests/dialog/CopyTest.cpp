@@ -2,6 +2,7 @@
 // back by another process), the host and the user.
 #include "DialogTestSupport.h"
 
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "win/Error.h"
 #include "win/Text.h"
@@ -14,7 +15,7 @@
 #include <vector>
 
 using namespace pellwick;
-using namespace pellwick::testing;
+using namespace pellwick::test_support;
 using namespace pellwick::tests;
 using Microsoft::WRL::ComPtr;
 
@@ -25,7 +26,7 @@ constexpr char kHeader[] = "Selling:\r\n";
 constexpr char kFooter[] = "\r\nPM me.";
 constexpr char kBefore[] = "what the clipboard held before";
 
-class Copy : public ::testing::Test
+class Copy : public testing::Test
 {
   protected:
     void SetUp() override

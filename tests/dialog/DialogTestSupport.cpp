@@ -58,19 +58,6 @@ std::string sz(const std::string& text)
     return text + std::string(1, '\0');
 }
 
-void setClipboardText(const std::string& text)
-{
-    ASSERT_TRUE(waitUntil([] { return OpenClipboard(nullptr) != FALSE; }));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    ASSERT_NE(nullptr, memory);
-    auto* bytes = static_cast<char*>(GlobalLock(memory));
-    std::memcpy(bytes, text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    EXPECT_NE(nullptr, SetClipboardData(CF_TEXT, memory));
-    CloseClipboard();
-}
-
 namespace
 {
 

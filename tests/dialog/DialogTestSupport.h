@@ -37,8 +37,7 @@ std::string sz(const std::string& text);
 
 // --- Clipboard ------------------------------------------------------------------------------
 
-// Puts `text` on the clipboard as CF_TEXT from this process.
-void setClipboardText(const std::string& text);
+// From this process: test_support::setClipboardText (testing/ClipboardAccess.h).
 
 // The clipboard as another process reads it.
 struct ClipboardContents

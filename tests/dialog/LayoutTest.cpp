@@ -108,11 +108,12 @@ Screen thisScreen()
         HFONT font = CreateFontA(screen.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
                                  "MS Sans Serif");
-        HGDIOBJ previous = SelectObject(dc, font);
+        const pellwick::UniqueHfont owned(font);
         SIZE size{};
-        GetTextExtentPoint32A(dc, "0", 1, &size);
-        SelectObject(dc, previous);
-        DeleteObject(font);
+        {
+            const pellwick::ScopedSelection selected = pellwick::selectObject(dc, font);
+            GetTextExtentPoint32A(dc, "0", 1, &size);
+        }
         screen.multiplier = size.cy;
         screen.divisor = 13;
     }
@@ -145,14 +146,14 @@ int textWidth(HWND control)
     const std::string text = windowText(control);
     const pellwick::UniqueWindowDc controlDc = pellwick::getWindowDc(control);
     const HDC dc = controlDc.get();
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const pellwick::ScopedSelection selected =
+        pellwick::selectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, previous);
     return size.cx;
 }
 
-class Layout : public ::testing::Test
+class Layout : public testing::Test
 {
   protected:
     void SetUp() override

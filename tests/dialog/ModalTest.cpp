@@ -2,23 +2,23 @@
 // is active afterwards, and the keyboard (real input): Tab, Enter, Escape and Ctrl+A.
 #include "DialogTestSupport.h"
 
+#include "form/ErrorDisplay.h"
 #include "testing/HostDouble.h"
 #include "tests/support/ScopedThread.h"
-#include "form/ErrorDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 using namespace pellwick;
-using namespace pellwick::testing;
+using namespace pellwick::test_support;
 using namespace pellwick::tests;
 using Microsoft::WRL::ComPtr;
 
 namespace
 {
 
-class Modal : public ::testing::Test
+class Modal : public testing::Test
 {
   protected:
     void SetUp() override

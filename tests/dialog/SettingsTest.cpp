@@ -2,9 +2,11 @@
 // state, and what it stores when destroyed.
 #include "DialogTestSupport.h"
 
+#include "testing/ClipboardAccess.h"
 #include "tests/support/ScopedThread.h"
 #include "win/Error.h"
 #include "win/Text.h"
+#include "win/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 using namespace pellwick;
 using namespace pellwick::tests;
+using pellwick::test_support::setClipboardText;
 using namespace std::string_literals;
 
 namespace
@@ -57,7 +60,7 @@ const SettingsRow kRows[] = {
      "", ""},
 };
 
-class Settings : public ::testing::Test
+class Settings : public testing::Test
 {
   protected:
     void SetUp() override
@@ -232,18 +235,17 @@ TEST_F(Settings, AValueThatGrowsBetweenItsSizeAndItsReadIsReadWhole)
     writeSettingsValue(kHeaderValue, REG_SZ, sz(shortText));
     std::atomic<bool> stop{false};
     pellwick::tests::ScopedThread writer([&] {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        UniqueHkey key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
         {
             return;
         }
         for (bool longer = true; !stop; longer = !longer)
         {
             const std::string& text = longer ? longText : shortText;
-            RegSetValueExA(key, kHeaderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+            RegSetValueExA(key.get(), kHeaderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                            static_cast<DWORD>(text.size() + 1));
         }
-        RegCloseKey(key);
     });
     RegistryKey settings;
     ASSERT_TRUE(settings.openKey(kSettingsKey, false));

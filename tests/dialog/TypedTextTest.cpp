@@ -11,7 +11,7 @@
 #include <string>
 
 using namespace pellwick;
-using namespace pellwick::testing;
+using namespace pellwick::test_support;
 using namespace pellwick::tests;
 using Microsoft::WRL::ComPtr;
 
@@ -77,7 +77,7 @@ std::optional<std::wstring> storedWideValue(const wchar_t* name)
     return bytes;
 }
 
-class TypedText : public ::testing::Test
+class TypedText : public testing::Test
 {
   protected:
     void SetUp() override
@@ -108,8 +108,8 @@ bool typeInto(HWND box, const std::wstring& text)
         {
             ADD_FAILURE() << "typed U+" << std::hex << static_cast<unsigned>(character) << std::dec
                           << " after " << before.size() << " characters: the box shows "
-                          << ::testing::PrintToString(wideWindowText(box)) << ", not "
-                          << ::testing::PrintToString(typed);
+                          << testing::PrintToString(wideWindowText(box)) << ", not "
+                          << testing::PrintToString(typed);
             return false;
         }
     }

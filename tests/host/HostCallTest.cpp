@@ -16,7 +16,7 @@ using Microsoft::WRL::ComPtr;
 using pellwick::checkHost;
 using pellwick::Error;
 using pellwick::UniqueBstr;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "UiDriver.h"
 
 #include "host/PluginInterface.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "tests/support/RefCount.h"
 #include "tests/support/TakeErrorInfo.h"
@@ -25,7 +26,7 @@ namespace
 using Microsoft::WRL::ComPtr;
 using pellwick::UniqueBstr;
 using pellwick::UniqueVariant;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 using pellwick::tests::LoadedModule;
 using pellwick::tests::UiDriver;
 using Op = HostDouble::Op;
@@ -129,7 +130,8 @@ TEST_F(InProcess, DescribesThePlugin)
 
 TEST_F(InProcess, LoadSetsTheLevelAndAddsTheMenuItem)
 {
-    host_->onAddMenuItem([](const pellwick::testing::MenuItemArgs&) { return std::wstring(L"unused text"); });
+    host_->onAddMenuItem(
+        [](const pellwick::test_support::MenuItemArgs&) { return std::wstring(L"unused text"); });
     EXPECT_EQ(plugin_->Load(host_.Get()), S_OK);
     const std::vector<std::string> expected = {
         "SetPluginLevel(300)",
@@ -255,11 +257,10 @@ void bstrArray(VARIANT& v, std::vector<const wchar_t*> ids)
     v.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(ids.size()));
     for (LONG i = 0; i < static_cast<LONG>(ids.size()); ++i)
     {
-        VARIANT element;
-        element.vt = VT_BSTR;
-        element.bstrVal = SysAllocString(ids[i]);
-        SafeArrayPutElement(v.parray, &i, &element);
-        VariantClear(&element);
+        UniqueVariant element;
+        element.get().vt = VT_BSTR;
+        element.get().bstrVal = SysAllocString(ids[i]);
+        SafeArrayPutElement(v.parray, &i, &element.get());
     }
 }
 
@@ -313,13 +314,9 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
              v.vt = VT_ARRAY | VT_BSTR;
              v.parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
              LONG index = 1;
-             BSTR id = SysAllocString(L"ID3");
-             SafeArrayPutElement(v.parray, &index, id);
+             SafeArrayPutElement(v.parray, &index, UniqueBstr::from(L"ID3").get());
              index = 2;
-             SysFreeString(id);
-             id = SysAllocString(L"ID1");
-             SafeArrayPutElement(v.parray, &index, id);
-             SysFreeString(id);
+             SafeArrayPutElement(v.parray, &index, UniqueBstr::from(L"ID1").get());
          },
          S_OK, nullptr, 1, "ID3 ID1"},
         {"integers",
@@ -377,7 +374,7 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
         host_->setFlagged(list.get());
         host_->clearCalls();
         host_->resetCallCounts();
-        pellwick::tests::setClipboardText("before");
+        pellwick::test_support::setClipboardText("before");
         UiDriver ui;
         EXPECT_EQ(menuEvent(&itemOne), row.expected);
         EXPECT_EQ(ui.seen().errorBoxes, 0);
@@ -389,11 +386,11 @@ TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
         EXPECT_EQ(FindWindowA(nullptr, "Pellwick"), nullptr) << "the dialog is destroyed";
         if (row.posted != nullptr)
         {
-            EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), row.posted);
+            EXPECT_EQ(postedIds(pellwick::test_support::clipboardText()), row.posted);
         }
         else
         {
-            EXPECT_EQ(pellwick::tests::clipboardText(), "before");
+            EXPECT_EQ(pellwick::test_support::clipboardText(), "before");
             EXPECT_EQ(takeErrorInfo().description, row.error);
             EXPECT_EQ(host_->callCount(Op::GetProfile), 0u);
         }
@@ -525,7 +522,7 @@ TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
         row.list(list.get());
         host_->setFlagged(list.get());
         host_->clearFailures();
-        pellwick::tests::setClipboardText("before");
+        pellwick::test_support::setClipboardText("before");
         {
             UiDriver ui;
             row.before();
@@ -543,7 +540,7 @@ TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
             EXPECT_EQ(ui.seen().dialogs, 0);
             EXPECT_EQ(ui.seen().errorBoxes, 0);
             EXPECT_EQ(FindWindowA("Pellwick.TfrmMain", nullptr), nullptr);
-            EXPECT_EQ(pellwick::tests::clipboardText(), "before");
+            EXPECT_EQ(pellwick::test_support::clipboardText(), "before");
         }
 
         // The plug-in is none the worse for it.
@@ -552,7 +549,7 @@ TEST_F(InProcess, HostileHostsGetACleanFailureAndTheNextCommandWorks)
         UiDriver ui;
         EXPECT_EQ(menuEvent(&itemOne), S_OK);
         EXPECT_EQ(ui.seen().dialogs, 1);
-        EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
+        EXPECT_EQ(postedIds(pellwick::test_support::clipboardText()), "ID1");
     }
 }
 
@@ -561,22 +558,22 @@ TEST_F(InProcess, TheCommandStillRunsAfterUnload)
     load();
     host_->setFlaggedIds({L"ID1"});
     EXPECT_EQ(plugin_->Unload(), S_OK);
-    pellwick::tests::setClipboardText("before");
+    pellwick::test_support::setClipboardText("before");
     UiDriver ui;
     EXPECT_EQ(menuEvent(&itemOne), S_OK);
     EXPECT_EQ(ui.seen().dialogs, 1);
-    EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
+    EXPECT_EQ(postedIds(pellwick::test_support::clipboardText()), "ID1");
 }
 
 TEST_F(InProcess, ClosingTheDialogPostsNothing)
 {
     load();
     host_->setFlaggedIds({L"ID1"});
-    pellwick::tests::setClipboardText("before");
+    pellwick::test_support::setClipboardText("before");
     UiDriver ui(/*copy=*/false);
     EXPECT_EQ(menuEvent(&itemOne), S_OK);
     EXPECT_EQ(ui.seen().dialogs, 1);
-    EXPECT_EQ(pellwick::tests::clipboardText(), "before");
+    EXPECT_EQ(pellwick::test_support::clipboardText(), "before");
     EXPECT_EQ(host_->callCount(Op::GetProfile), 0u);
 }
 
@@ -665,7 +662,7 @@ TEST(InProcessModule, LoadFinishesWhenTheHostDropsThePlugInInsideItsOwnCall)
     // The host's only reference, released while the plug-in is still inside Load.
     IKelvadonPlugin* const loading = plugin;
     HRESULT canUnloadInside = E_FAIL;
-    host->onAddMenuItem([&](const pellwick::testing::MenuItemArgs&) {
+    host->onAddMenuItem([&](const pellwick::test_support::MenuItemArgs&) {
         std::exchange(plugin, nullptr)->Release();
         canUnloadInside = module.canUnloadNow();
         return std::wstring();
@@ -705,19 +702,19 @@ TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgai
     ASSERT_EQ(plugin->Load(host.Get()), S_OK);
     IKelvadonPlugin* const running = plugin;
     HRESULT canUnloadInside = E_FAIL;
-    host->onMenuItemByCaption([&](const pellwick::testing::MenuCaptionArgs&) {
+    host->onMenuItemByCaption([&](const pellwick::test_support::MenuCaptionArgs&) {
         plugin->Unload();
         std::exchange(plugin, nullptr)->Release();
         canUnloadInside = module->canUnloadNow();
     });
-    pellwick::tests::setClipboardText("before");
+    pellwick::test_support::setClipboardText("before");
     dialogClicks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, &button1ThenCopy);
     EXPECT_EQ(running->HandleEvent(100, one), S_OK);
     KillTimer(nullptr, timer);
     EXPECT_EQ(plugin, nullptr) << "released inside the modal loop";
     EXPECT_EQ(canUnloadInside, S_FALSE) << "the dialog and its command hold the module";
-    EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1") << "the command ran to its end";
+    EXPECT_EQ(postedIds(pellwick::test_support::clipboardText()), "ID1") << "the command ran to its end";
     EXPECT_EQ(host->refCount(), 1u) << "the object died after the command and released the host";
     EXPECT_EQ(module->canUnloadNow(), S_OK);
 
@@ -729,13 +726,13 @@ TEST(InProcessModule, StaysWhileTheHostDropsThePlugInDuringTheDialogAndLoadsAgai
     ASSERT_TRUE(again);
     host->onMenuItemByCaption(nullptr);
     ASSERT_EQ(again->Load(host.Get()), S_OK);
-    pellwick::tests::setClipboardText("before");
+    pellwick::test_support::setClipboardText("before");
     {
         UiDriver ui;
         EXPECT_EQ(again->HandleEvent(100, one), S_OK);
         EXPECT_EQ(ui.seen().dialogs, 1);
     }
-    EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
+    EXPECT_EQ(postedIds(pellwick::test_support::clipboardText()), "ID1");
     again.Reset();
     EXPECT_EQ(module->canUnloadNow(), S_OK);
     EXPECT_EQ(host->refCount(), 1u);

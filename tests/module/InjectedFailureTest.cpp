@@ -5,6 +5,7 @@
 #include "UiDriver.h"
 
 #include "host/PluginInterface.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "tests/support/FailingImports.h"
 #include "tests/support/ScopedThread.h"
@@ -25,7 +26,7 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 using pellwick::tests::FailAt;
 using pellwick::tests::fromCall;
 using pellwick::tests::Import;
@@ -68,13 +69,12 @@ std::string failedStep(const char* step, DWORD error)
 // The stored settings, read and written by this program (whose imports are its own).
 void storeSetting(const char* name, const std::string& value)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    pellwick::UniqueHkey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
 }
 
 std::string storedSetting(const char* name)
@@ -106,20 +106,7 @@ void typeText(HWND box, const char* text)
 // The clipboard's CF_LOCALE, or 0 when it has none.
 LCID clipboardLocale()
 {
-    LCID locale = 0;
-    if (OpenClipboard(nullptr))
-    {
-        if (HANDLE data = GetClipboardData(CF_LOCALE))
-        {
-            if (const auto* value = static_cast<const LCID*>(GlobalLock(data)))
-            {
-                locale = *value;
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    }
-    return locale;
+    return pellwick::test_support::ClipboardAccess().locale().value_or(0);
 }
 
 bool dialogClassRegistered(HMODULE module)
@@ -270,7 +257,7 @@ class InjectedFailure : public pellwick::tests::LoadedModuleSuite
         Driver driver({});
         ASSERT_EQ(menuEvent(), S_OK);
         ASSERT_TRUE(driver.boxes.empty());
-        post_ = pellwick::tests::clipboardText();
+        post_ = pellwick::test_support::clipboardText();
         ASSERT_NE(post_.find("Title ID1"), std::string::npos) << post_;
         ASSERT_EQ(post_.find(kStoredHeader), 0u) << post_;
         ASSERT_EQ(post_.rfind(kStoredFooter), post_.size() - std::string(kStoredFooter).size()) << post_;
@@ -297,7 +284,7 @@ class InjectedFailure : public pellwick::tests::LoadedModuleSuite
     {
         storeSetting("Header", kStoredHeader);
         storeSetting("Footer", kStoredFooter);
-        pellwick::tests::setClipboardText(kBefore);
+        pellwick::test_support::setClipboardText(kBefore);
     }
 
     HRESULT menuEvent()
@@ -317,7 +304,7 @@ class InjectedFailure : public pellwick::tests::LoadedModuleSuite
         Driver driver({});
         EXPECT_EQ(menuEvent(), S_OK);
         EXPECT_TRUE(driver.boxes.empty());
-        EXPECT_EQ(pellwick::tests::clipboardText(), post_);
+        EXPECT_EQ(pellwick::test_support::clipboardText(), post_);
         EXPECT_FALSE(dialogClassRegistered(dll()));
     }
 
@@ -519,7 +506,7 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
         EXPECT_EQ(dialogs > 0, row.dialogs > 0);
         EXPECT_EQ(headerShown, row.headerShown);
         EXPECT_EQ(footerShown, row.footerShown);
-        const std::string clipboard = pellwick::tests::clipboardText();
+        const std::string clipboard = pellwick::test_support::clipboardText();
         if (row.clipboard == "post")
         {
             EXPECT_EQ(clipboard, withHeaderAndFooter(post_, row.headerShown, row.footerShown));
@@ -567,10 +554,10 @@ TEST_F(InjectedFailure, ALongHeaderWhoseSecondReadFails)
 // written in, so that the Unicode text derived from it is right whatever keyboard is active.
 TEST_F(InjectedFailure, TheLocaleOfThePostIsTheSystemDefault)
 {
-    pellwick::tests::setClipboardText(kBefore);
+    pellwick::test_support::setClipboardText(kBefore);
     Driver driver({});
     ASSERT_EQ(menuEvent(), S_OK);
-    EXPECT_EQ(pellwick::tests::clipboardText(), post_);
+    EXPECT_EQ(pellwick::test_support::clipboardText(), post_);
     EXPECT_EQ(clipboardLocale(), GetSystemDefaultLCID());
 }
 
@@ -604,7 +591,7 @@ TEST_F(InjectedFailure, EachAllocationOfACommandFailingInTurn)
             dialogs = driver.dialogs;
             failures = failing.failures();
         }
-        const std::string clipboard = pellwick::tests::clipboardText();
+        const std::string clipboard = pellwick::test_support::clipboardText();
         if (result == E_UNEXPECTED)
         {
             EXPECT_EQ(pellwick::tests::takeErrorInfo().description, L"Out of memory");
@@ -666,7 +653,7 @@ TEST_F(InjectedFailure, AllAllocationsFailingFromTheClickOnEndInAFixedMessage)
     {
         EXPECT_EQ(box, kOutOfMemory);
     }
-    EXPECT_EQ(pellwick::tests::clipboardText(), kBefore);
+    EXPECT_EQ(pellwick::test_support::clipboardText(), kBefore);
     EXPECT_EQ(storedSetting("Header"), kStoredHeader);
     EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
     expectNothingLeftAndAWorkingCommand();
@@ -703,7 +690,7 @@ TEST_F(InjectedFailure, AHugePostThatFindsNoMemoryEndsInTheMessageAndTheNextPost
     failing.reset();
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(boxes, std::vector<std::string>{kOutOfMemory});
-    EXPECT_EQ(pellwick::tests::clipboardText(), kBefore);
+    EXPECT_EQ(pellwick::test_support::clipboardText(), kBefore);
     host_->setFlaggedIds({L"ID1"});
     for (const std::wstring& id : ids)
     {

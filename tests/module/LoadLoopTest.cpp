@@ -6,6 +6,7 @@
 #include "UiDriver.h"
 
 #include "host/PluginInterface.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "tests/support/ScopedThread.h"
 #include "tests/support/TakeErrorInfo.h"
@@ -23,7 +24,7 @@ namespace
 {
 
 using Microsoft::WRL::ComPtr;
-using pellwick::testing::HostDouble;
+using pellwick::test_support::HostDouble;
 using pellwick::tests::LoadedModule;
 
 constexpr int kLoads = 2000;
@@ -188,14 +189,14 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
             }
             if (load == 1 || load % kPostEvery == 0 || load == kLoads)
             {
-                pellwick::tests::setClipboardText("before");
+                pellwick::test_support::setClipboardText("before");
                 const UINT_PTR bound = SetTimer(nullptr, 0, 10000, &closeTheDialog);
                 const HRESULT posted = plugin->HandleEvent(100, one);
                 KillTimer(nullptr, bound);
                 ASSERT_EQ(posted, S_OK) << "load " << load;
                 ASSERT_FALSE(dialogTimedOut) << "load " << load << ": the dialog did not close by its copy";
                 ++posts;
-                const std::string post = pellwick::tests::clipboardText();
+                const std::string post = pellwick::test_support::clipboardText();
                 if (load == 1)
                 {
                     firstPost = post;
@@ -240,7 +241,7 @@ TEST(LoadLoop, EveryLoadWorksAndTheProcessKeepsNothingOfIt)
     EXPECT_EQ(failedCommands, kLoads);
     EXPECT_EQ(wrongErrors, 0) << "the host's error text lost, first at load " << firstWrongErrorLoad;
     EXPECT_EQ(firstPost, kExpectedPost);
-    EXPECT_EQ(pellwick::tests::clipboardText(), kExpectedPost) << "the last load's post";
+    EXPECT_EQ(pellwick::test_support::clipboardText(), kExpectedPost) << "the last load's post";
     EXPECT_EQ(after.tlsIndexes, warm.tlsIndexes);
     // One handle a load stays: the semaphore of libgcc's frame registry (the DWARF unwinder's
     // list of modules), made when the module's exception tables are registered at load and out

@@ -39,7 +39,8 @@ using DllGetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 using DllRegisterFn = HRESULT(STDAPICALLTYPE*)();
 
-// One loaded copy of a module and its exports.
+// One loaded copy of a module and its exports. It frees the module itself rather than through
+// UniqueModule: the raw-vtable host includes this header and knows no header of the project.
 struct LoadedModule
 {
     HMODULE handle = nullptr;
@@ -75,7 +76,7 @@ struct LoadedModule
 
 // Tests that share one copy of the DLL, loaded before the suite's first test and freed after
 // its last.
-class LoadedModuleSuite : public ::testing::Test
+class LoadedModuleSuite : public testing::Test
 {
   protected:
     static void SetUpTestSuite()

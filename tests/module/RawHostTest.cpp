@@ -8,6 +8,7 @@
 #include <oleauto.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,48 @@ constexpr IID kInfoIid = {0x38D6312C, 0x4B22, 0x4620, {0xA0, 0x4F, 0x2C, 0xC8, 0
 constexpr IID kApiIid = {0xF4D739B8, 0x0A66, 0x4D3E, {0x92, 0x30, 0x68, 0x03, 0x70, 0xB3, 0x99, 0xB2}};
 
 std::vector<std::string> calls;
+
+// The clipboard through the system alone, not testing/ClipboardAccess: that helper is built on
+// the plug-in's own clipboard code (win/Clipboard), and this host checks the plug-in from the
+// outside with nothing of the project between it and the system.
+std::string clipboardText()
+{
+    std::string text = "(none)";
+    if (!OpenClipboard(nullptr))
+    {
+        return text;
+    }
+    if (HANDLE data = GetClipboardData(CF_TEXT))
+    {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data)))
+        {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void setClipboardText(const std::string& text)
+{
+    if (!OpenClipboard(nullptr))
+    {
+        return;
+    }
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (memory != nullptr)
+    {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_TEXT, memory) == nullptr)
+        {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
 
 std::string narrow(BSTR text)
 {
@@ -280,7 +323,7 @@ TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
     VARIANT data;
     data.vt = VT_BSTR;
     data.bstrVal = SysAllocString(L"1");
-    pellwick::tests::setClipboardText("before");
+    setClipboardText("before");
     {
         pellwick::tests::UiDriver ui;
         ASSERT_EQ(slot<EventFn>(plugin, 5)(plugin, 100, data), S_OK);
@@ -309,8 +352,7 @@ TEST(RawHost, ReachesEverySlotOfTheContractAndNoOther)
                               "[DIVLEFT MARGIN=\"10px\"]Widescreen 2.35:1[/DIVLEFT][BR][BR]"
                               "[DIVLEFT MARGIN=\"10px\"][IMG SRC=\"/images/DVDLogo.png\"/]"
                               "[IMG SRC=\"/images/BluRayLogo.png\"/][/DIVLEFT][BR][/DIV]\r";
-    EXPECT_NE(pellwick::tests::clipboardText().find(block), std::string::npos)
-        << pellwick::tests::clipboardText();
+    EXPECT_NE(clipboardText().find(block), std::string::npos) << clipboardText();
     EXPECT_EQ(profile.references, 0) << "the record is released after the build";
     calls.clear();
 

@@ -131,7 +131,7 @@ void removeEverything()
     RegDeleteKeyW(HKEY_CLASSES_ROOT, kCategoryKey.c_str());
 }
 
-class Registration : public ::testing::Test
+class Registration : public testing::Test
 {
   protected:
     void SetUp() override
@@ -409,10 +409,10 @@ TEST(TypeLibrary, IsEmbeddedWithItsAttributes)
     EXPECT_EQ(library->GetTypeInfoCount(), 0u);
 
     // As resource TYPELIB 1 of the module.
-    HMODULE module = LoadLibraryExW(pellwick::tests::dllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module, nullptr);
-    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), L"TYPELIB"), nullptr);
-    FreeLibrary(module);
+    const pellwick::UniqueModule module(
+        LoadLibraryExW(pellwick::tests::dllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_NE(module.get(), nullptr);
+    EXPECT_NE(FindResourceW(module.get(), MAKEINTRESOURCEW(1), L"TYPELIB"), nullptr);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "UiDriver.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace pellwick::tests
 {
@@ -99,45 +98,6 @@ void CALLBACK UiDriver::tick(HWND, UINT, UINT_PTR, DWORD)
             PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     }
-}
-
-std::string clipboardText()
-{
-    std::string text = "(none)";
-    if (!OpenClipboard(nullptr))
-    {
-        return text;
-    }
-    if (HANDLE data = GetClipboardData(CF_TEXT))
-    {
-        if (const char* chars = static_cast<const char*>(GlobalLock(data)))
-        {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void setClipboardText(const std::string& text)
-{
-    if (!OpenClipboard(nullptr))
-    {
-        return;
-    }
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (memory != nullptr)
-    {
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        if (SetClipboardData(CF_TEXT, memory) == nullptr)
-        {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
 }
 
 } // namespace pellwick::tests

@@ -43,9 +43,4 @@ class UiDriver
     UINT_PTR timer_ = 0;
 };
 
-// The clipboard's 8-bit text, or "(none)".
-std::string clipboardText();
-// Puts `text` on the clipboard.
-void setClipboardText(const std::string& text);
-
 } // namespace pellwick::tests

@@ -193,9 +193,7 @@ TEST(FlaggedList, FetchesTypedElementsAsTheArraysOwnType)
     texts.get().vt = VT_ARRAY | VT_BSTR;
     texts.get().parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
     LONG index = 1;
-    BSTR first = SysAllocString(L"ID1");
-    SafeArrayPutElement(texts.get().parray, &index, first);
-    SysFreeString(first);
+    SafeArrayPutElement(texts.get().parray, &index, pellwick::UniqueBstr::from(L"ID1").get());
     const FlaggedList textList(texts.get());
     EXPECT_EQ(textList.elementText(1), "ID1");
     EXPECT_EQ(textList.elementText(2), ""); // an element never set is a null BSTR

@@ -15,8 +15,8 @@
 using Microsoft::WRL::ComPtr;
 using pellwick::BuildPostText;
 using pellwick::Error;
-using pellwick::testing::HostDouble;
-using pellwick::testing::ProfileData;
+using pellwick::test_support::HostDouble;
+using pellwick::test_support::ProfileData;
 using Calls = std::vector<std::string>;
 using Op = HostDouble::Op;
 
@@ -50,7 +50,7 @@ const std::string kHdDvd = "[IMG SRC=\"/images/HDDVDLogo.png\"/]";
 const std::string kBluRay = "[IMG SRC=\"/images/BluRayLogo.png\"/]";
 
 // Every test starts from English (United States), whatever ran before in the process.
-class PostText : public ::testing::Test
+class PostText : public testing::Test
 {
   protected:
     void SetUp() override

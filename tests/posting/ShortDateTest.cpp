@@ -24,7 +24,7 @@ const LCID kGerman = MAKELCID(0x0407, SORT_DEFAULT);
 std::vector<LCID> g_locales; // filled by EnumSystemLocales
 
 // Puts the thread's locale back to English (United States) and reads the format again.
-class ThreadLocale : public ::testing::Test
+class ThreadLocale : public testing::Test
 {
   protected:
     void TearDown() override

@@ -13,9 +13,9 @@
 using Microsoft::WRL::ComPtr;
 using pellwick::UniqueBstr;
 using pellwick::UniqueVariant;
-using pellwick::testing::HostDouble;
-using pellwick::testing::MenuItemArgs;
-using pellwick::testing::ProfileData;
+using pellwick::test_support::HostDouble;
+using pellwick::test_support::MenuItemArgs;
+using pellwick::test_support::ProfileData;
 using pellwick::tests::kSentinel;
 using pellwick::tests::takeErrorInfo;
 using Calls = std::vector<std::string>;

@@ -1,8 +1,12 @@
-// UniqueHandle: what is empty for a kind of handle, and a closer that keeps a second value.
+// The owners: UniqueHandle (what is empty for a kind of handle, a closer that keeps a second
+// value), UniqueStruct for a structure held by value, and a selection in a device context.
 #include "win/UniqueHandle.h"
+
+#include "win/UniqueVariant.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -142,4 +146,95 @@ TEST(UniqueHandle, WindowDcKeepsItsWindowForReleaseDc)
     EXPECT_EQ(screen.closer().window, nullptr);
     EXPECT_GT(GetDeviceCaps(screen.get(), LOGPIXELSY), 0);
     DestroyWindow(window);
+}
+
+namespace
+{
+
+// A structure held by value, with the steps its owner takes recorded in order.
+struct Held
+{
+    int value;
+};
+std::vector<std::string> steps;
+
+void WINAPI initHeld(Held* held)
+{
+    held->value = 0;
+    steps.push_back("init");
+}
+
+HRESULT WINAPI clearHeld(Held* held)
+{
+    steps.push_back("clear " + std::to_string(held->value));
+    held->value = 0;
+    return S_OK;
+}
+
+using HeldOwner = pellwick::UniqueStruct<Held, initHeld, clearHeld>;
+
+} // namespace
+
+// A by-value owner: empty made by its init, every held value cleared exactly once, moves leave
+// the source empty.
+TEST(UniqueStruct, ClearsEachHeldValueOnceAndMovesLeaveTheSourceEmpty)
+{
+    steps.clear();
+    {
+        HeldOwner owner;
+        EXPECT_EQ(owner.get().value, 0);
+        owner.put()->value = 5;
+        owner.reset(Held{6});
+        EXPECT_EQ(owner.release().value, 6) << "released, so never cleared";
+        owner.get().value = 7;
+        HeldOwner taken(std::move(owner));
+        EXPECT_EQ(owner.get().value, 0);
+        EXPECT_EQ(taken.get().value, 7);
+        owner.get().value = 8;
+        owner = std::move(taken);
+        EXPECT_EQ(owner.get().value, 7);
+    }
+    // The move assignment takes the value over (its source made empty) before it clears its own.
+    EXPECT_EQ(steps, (std::vector<std::string>{"init", "clear 0", "init", "clear 5", "init", "init", "init",
+                                               "clear 8", "clear 0", "clear 7"}));
+}
+
+// The real VARIANT owner frees what it holds: a BSTR given back by put and by its end.
+TEST(UniqueStruct, VariantOwnerTakesStringsOverAndGivesThemBack)
+{
+    pellwick::UniqueVariant variant;
+    EXPECT_EQ(variant.get().vt, VT_EMPTY);
+    VARIANT* slot = variant.put();
+    slot->vt = VT_BSTR;
+    slot->bstrVal = SysAllocString(L"held");
+    pellwick::UniqueVariant moved(std::move(variant));
+    EXPECT_EQ(variant.get().vt, VT_EMPTY);
+    ASSERT_EQ(moved.get().vt, VT_BSTR);
+    EXPECT_STREQ(moved.get().bstrVal, L"held");
+    VARIANT released = moved.release();
+    EXPECT_EQ(moved.get().vt, VT_EMPTY);
+    EXPECT_EQ(VariantClear(&released), S_OK);
+}
+
+// A font selected for a scope: selected while it lasts, the DC's own font back after it.
+TEST(ScopedSelection, SelectsTheFormerObjectBackWhenItEnds)
+{
+    const pellwick::UniqueWindowDc screen = pellwick::getWindowDc(nullptr);
+    ASSERT_TRUE(screen);
+    const HGDIOBJ before = GetCurrentObject(screen.get(), OBJ_FONT);
+    const pellwick::UniqueHfont font(CreateFontA(-20, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                                 DEFAULT_PITCH, "Arial"));
+    ASSERT_TRUE(font);
+    {
+        const pellwick::ScopedSelection selected = pellwick::selectObject(screen.get(), font.get());
+        EXPECT_TRUE(selected);
+        EXPECT_EQ(selected.get(), before);
+        EXPECT_EQ(GetCurrentObject(screen.get(), OBJ_FONT), font.get());
+    }
+    EXPECT_EQ(GetCurrentObject(screen.get(), OBJ_FONT), before);
+    {
+        const pellwick::ScopedSelection failed = pellwick::selectObject(nullptr, font.get());
+        EXPECT_FALSE(failed) << "nothing to select back after a failure";
+    }
 }

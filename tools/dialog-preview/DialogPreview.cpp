@@ -9,9 +9,9 @@
 // that takes its picture.
 // The user's stored header and footer are neither shown nor changed: the dialog's settings go
 // to a scratch key that is deleted at the end.
+#include "form/ErrorDisplay.h"
 #include "posting/MainForm.h"
 #include "testing/HostDouble.h"
-#include "form/ErrorDisplay.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>
@@ -125,7 +125,7 @@ int run(int argc, char** argv)
         return 1;
     }
     {
-        auto host = pellwick::testing::HostDouble::create();
+        auto host = pellwick::test_support::HostDouble::create();
         host->addProfile(L"025192051028", {.title = L"Heat",
                                            .aspectRatio = L"2.35",
                                            .releaseDate = 36404, // 1999-08-31

@@ -84,9 +84,9 @@ DATE releaseDateOf(const json& value)
     return result;
 }
 
-testing::ProfileData profileOf(const json& profile)
+test_support::ProfileData profileOf(const json& profile)
 {
-    testing::ProfileData data;
+    test_support::ProfileData data;
     data.title = textOf(profile.at("title"));
     if (profile.contains("titleSuffix"))
     {
@@ -192,7 +192,7 @@ Collection collectionOf(const json& document)
 
 } // namespace
 
-void Collection::serve(testing::HostDouble& host) const
+void Collection::serve(test_support::HostDouble& host) const
 {
     for (const Disc& disc : discs)
     {

@@ -30,7 +30,7 @@ namespace pellwick::standin
 struct Disc
 {
     std::wstring id;
-    testing::ProfileData data;
+    test_support::ProfileData data;
 };
 
 struct Collection
@@ -39,7 +39,7 @@ struct Collection
     std::vector<std::wstring> flagged;
 
     // Gives `host` every disc and the flagged list.
-    void serve(testing::HostDouble& host) const;
+    void serve(test_support::HostDouble& host) const;
 };
 
 // Reads and checks a collection file. Throws Error naming the file and, where it applies, the

@@ -1,5 +1,7 @@
 // kelvadon-standin: stands in for Kelvadon towards its plug-ins (see Options.cpp for the usage).
-#include "testing/ClipboardReader.h"
+#include "com/ComServer.h"
+#include "host/HostContract.h"
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "testing/PostingDialogDriver.h"
 #include "tools/standin-host/Collection.h"
@@ -8,7 +10,6 @@
 #include "tools/standin-host/MainWindow.h"
 #include "tools/standin-host/Options.h"
 #include "tools/standin-host/PluginHost.h"
-#include "com/ComServer.h"
 #include "win/Error.h"
 #include "win/ScopedCoInitialize.h"
 #include "win/Text.h"
@@ -27,9 +28,6 @@ namespace pellwick::standin
 
 namespace
 {
-
-constexpr wchar_t kPostingPath[] = L"&Collection\\&Flagged";
-constexpr wchar_t kPostingCaption[] = L"Pellwick";
 
 std::vector<std::wstring> commandLineArguments()
 {
@@ -84,7 +82,7 @@ std::vector<std::wstring> describe(const PluginHost& host,
 
 int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
 {
-    const std::optional<UINT> command = menu.find(kPostingPath, kPostingCaption);
+    const std::optional<UINT> command = menu.find(host::kMenuPath, host::kMenuCaption);
     const PluginMenuItem* item = command ? menu.pluginItem(*command) : nullptr;
     if (item == nullptr)
     {
@@ -93,9 +91,9 @@ int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
     }
     say(L"Choosing Collection > Flagged > Pellwick");
     const DWORD before = GetClipboardSequenceNumber();
-    testing::DialogReport report;
+    test_support::DialogReport report;
     {
-        const testing::PostingDialogDriver driver({options.header, options.footer});
+        const test_support::PostingDialogDriver driver({options.header, options.footer});
         host.chooseMenuItem(item->plugin, item->itemId);
         report = driver.report();
     }
@@ -120,7 +118,7 @@ int runHeadless(const Options& options, PluginHost& host, const HostMenu& menu)
         throw Error("HandleEvent returned without showing the Pellwick dialog");
     }
     const std::optional<std::string> post =
-        GetClipboardSequenceNumber() == before ? std::nullopt : testing::readClipboardText();
+        GetClipboardSequenceNumber() == before ? std::nullopt : test_support::readClipboardText();
     if (!post)
     {
         throw Error("Nothing was copied to the clipboard");
@@ -141,12 +139,12 @@ int run(const Options& options)
     std::map<std::size_t, std::vector<std::wstring>> requestedItems;
     std::function<void(UINT)> hostCommand; // what choosing one of the host's own items does
     PluginHost::Callbacks callbacks;
-    callbacks.addMenuItem = [&](std::size_t plugin, const testing::MenuItemArgs& args) {
+    callbacks.addMenuItem = [&](std::size_t plugin, const test_support::MenuItemArgs& args) {
         menu.addPluginItem(args.menuPath, args.caption, {plugin, args.itemId});
         requestedItems[plugin].push_back(args.menuPath + L"\\" + args.caption + L" (item " +
                                          std::to_wstring(args.itemId) + L")");
     };
-    callbacks.menuItemByCaption = [&](const testing::MenuCaptionArgs& args) {
+    callbacks.menuItemByCaption = [&](const test_support::MenuCaptionArgs& args) {
         say(L"MenuItemByCaption: " + args.menuCaption + L" > " + args.itemCaption);
         const std::optional<UINT> command = menu.findByCaption(args.menuCaption, args.itemCaption);
         if (!command || menu.pluginItem(*command) != nullptr)

@@ -1,6 +1,6 @@
 #include "tools/standin-host/MainWindow.h"
 
-#include "testing/ClipboardReader.h"
+#include "testing/ClipboardAccess.h"
 #include "tools/standin-host/Console.h"
 #include "win/Error.h"
 #include "win/Text.h"
@@ -205,7 +205,7 @@ void MainWindow::runPluginItem(const PluginMenuItem& item)
         return;
     }
     const std::optional<std::string> post =
-        GetClipboardSequenceNumber() == before ? std::nullopt : testing::readClipboardText();
+        GetClipboardSequenceNumber() == before ? std::nullopt : test_support::readClipboardText();
     if (!post)
     {
         append(L"Nothing was copied to the clipboard.");

@@ -1,5 +1,6 @@
 #include "tools/standin-host/PluginHost.h"
 
+#include "host/HostContract.h"
 #include "win/Error.h"
 #include "win/GuidText.h"
 #include "win/Text.h"
@@ -179,18 +180,18 @@ void PluginHost::load(const CLSID& clsid)
         plugin->info.valueC = number(&IKelvadonPluginInfo::GetInfoValueC, "GetInfoValueC");
     }
 
-    plugin->api = testing::HostDouble::create();
+    plugin->api = test_support::HostDouble::create();
     plugin->api->setRecording(false);
     collection_.serve(*plugin->api.Get());
     const std::size_t index = plugins_.size();
-    plugin->api->onAddMenuItem([this, index](const testing::MenuItemArgs& args) {
+    plugin->api->onAddMenuItem([this, index](const test_support::MenuItemArgs& args) {
         if (callbacks_.addMenuItem)
         {
             callbacks_.addMenuItem(index, args);
         }
         return std::wstring();
     });
-    plugin->api->onMenuItemByCaption([this](const testing::MenuCaptionArgs& args) {
+    plugin->api->onMenuItemByCaption([this](const test_support::MenuCaptionArgs& args) {
         if (callbacks_.menuItemByCaption)
         {
             callbacks_.menuItemByCaption(args);

@@ -42,8 +42,8 @@ struct Plugin
     PluginInfo info;
     bool loaded = false; // Load succeeded, so Unload is due
     // Declared in the order of need: the object goes first, the module last.
-    UniqueModule module;                             // held for the DllCanUnloadNow check
-    Microsoft::WRL::ComPtr<testing::HostDouble> api; // this plug-in's own IKelvadonAPI
+    UniqueModule module;                                  // held for the DllCanUnloadNow check
+    Microsoft::WRL::ComPtr<test_support::HostDouble> api; // this plug-in's own IKelvadonAPI
     Microsoft::WRL::ComPtr<IKelvadonPlugin> object;
 };
 
@@ -53,9 +53,9 @@ class PluginHost
     struct Callbacks
     {
         // A plug-in asked for a menu item in its Load.
-        std::function<void(std::size_t plugin, const testing::MenuItemArgs&)> addMenuItem;
+        std::function<void(std::size_t plugin, const test_support::MenuItemArgs&)> addMenuItem;
         // A plug-in asked for the host's menu item with these captions to be chosen.
-        std::function<void(const testing::MenuCaptionArgs&)> menuItemByCaption;
+        std::function<void(const test_support::MenuCaptionArgs&)> menuItemByCaption;
     };
 
     PluginHost(Collection collection, Callbacks callbacks);

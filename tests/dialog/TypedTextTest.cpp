@@ -4,6 +4,7 @@
 // (with keys from the X server, tests/dialog/CMakeLists.txt).
 #include "DialogTestSupport.h"
 
+#include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 
 #include <gtest/gtest.h>

@@ -544,7 +544,7 @@ TEST_F(InjectedFailure, ALongHeaderWhoseSecondReadFails)
     EXPECT_EQ(failing->failures(), 1u);
     EXPECT_EQ(failing->calls(), 3u) << "the header twice, the footer once";
     failing.reset();
-    EXPECT_EQ(pellwick::tests::clipboardText(), withHeaderAndFooter(post_, kInitialHeader, kStoredFooter));
+    EXPECT_EQ(pellwick::test_support::clipboardText(), withHeaderAndFooter(post_, kInitialHeader, kStoredFooter));
     EXPECT_EQ(storedSetting("Header"), longHeader);
     EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
     expectNothingLeftAndAWorkingCommand();

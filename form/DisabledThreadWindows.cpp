@@ -1,5 +1,7 @@
 #include "form/DisabledThreadWindows.h"
 
+#include "win/ScopedFloatingPointDefaults.h"
+
 #include <new>
 
 namespace pellwick
@@ -18,6 +20,7 @@ struct Enumeration
 // Called by user32: nothing may escape it.
 BOOL CALLBACK collectWindow(HWND window, LPARAM parameter) noexcept
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     auto& enumeration = *reinterpret_cast<Enumeration*>(parameter);
     if (window != enumeration.except && IsWindowVisible(window) && IsWindowEnabled(window))
     {

@@ -10,6 +10,7 @@
 #include "form/ScopedActivation.h"
 #include "form/SystemMenu.h"
 #include "win/Error.h"
+#include "win/ScopedFloatingPointDefaults.h"
 
 #include <utility>
 
@@ -232,6 +233,7 @@ void Form::onCommand(HWND, UINT)
 
 LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     Form* form;
     if (message == WM_NCCREATE)
     {

@@ -1,6 +1,7 @@
 #include "form/MemoEditing.h"
 
 #include "win/Error.h"
+#include "win/ScopedFloatingPointDefaults.h"
 
 namespace pellwick
 {
@@ -18,6 +19,7 @@ constexpr char kMemoProcProperty[] = "Pellwick.MemoProc";
 // whose subclassing a host without a common-controls manifest may not offer.
 LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     const auto original = reinterpret_cast<WNDPROC>(GetPropA(memo, kMemoProcProperty));
     if (original == nullptr)
     {

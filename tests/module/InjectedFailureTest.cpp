@@ -7,13 +7,17 @@
 #include "host/PluginInterface.h"
 #include "testing/HostDouble.h"
 #include "tests/support/FailingImports.h"
+#include "tests/support/HostFloatingPoint.h"
 #include "tests/support/TakeErrorInfo.h"
+#include "win/UniqueBstr.h"
 #include "win/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -539,6 +543,149 @@ TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
             EXPECT_EQ(pellwick::tests::takeErrorInfo().description, row.description);
         }
         expectNothingLeftAndAWorkingCommand();
+    }
+}
+
+// A host whose runtime unmasks invalid operation, zero divide and overflow (x87 0x1332, MXCSR
+// 0x1900), set by this program before each call: odd dates as a profile's release date or as the
+// menu event's data give what they give with every exception masked, never a crash; the plug-in
+// works in the platform defaults, and the host finds its control words as it set them, with no
+// flag of the plug-in's work pending.
+TEST_F(InjectedFailure, AHostThatUnmasksFloatingPointExceptionsGetsTheMaskedResults)
+{
+    using pellwick::tests::floatingPointState;
+    using pellwick::tests::FloatingPointState;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
+    const auto date = [](double value) { return [value](VARIANT& v) { v.vt = VT_DATE, v.date = value; }; };
+    const auto itemOne = [](VARIANT& v) { v.vt = VT_I4, v.lVal = 1; };
+    struct Row
+    {
+        const char* name;
+        DATE releaseDate = 0;
+        std::function<void(VARIANT&)> data;
+    } rows[] = {
+        {"a NaN release date", kNaN, itemOne},
+        {"an infinite release date", kInfinity, itemOne},
+        {"a release date of minus infinity", -kInfinity, itemOne},
+        {"a denormal release date", kDenormal, itemOne},
+        {"a release date of 1e308", 1e308, itemOne},
+        {"event data of type VT_DATE holding NaN", 0, date(kNaN)},
+        {"event data of type VT_DATE holding infinity", 0, date(kInfinity)},
+        {"event data of type VT_DATE holding a denormal", 0, date(kDenormal)},
+        {"event data of type VT_DATE holding 1e308", 0, date(1e308)},
+        {"event data of type VT_R8 holding NaN", 0, [](VARIANT& v) { v.vt = VT_R8, v.dblVal = kNaN; }},
+    };
+    struct Outcome
+    {
+        HRESULT result = E_FAIL;
+        std::wstring description;
+        std::vector<std::string> boxes;
+        std::string clipboard;
+        int dialogs = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    std::optional<FloatingPointState> inside; // as a host call of the command finds it
+    host_->onGetProfile([&](std::wstring_view) { inside = floatingPointState(); });
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host_->addProfile(L"ID1", {.title = L"Title ID1", .releaseDate = row.releaseDate});
+        const auto run = [&](bool unmasked, FloatingPointState& after) {
+            resetState();
+            Outcome outcome;
+            VARIANT data;
+            row.data(data);
+            {
+                Driver driver({});
+                std::optional<pellwick::tests::ScopedUnmaskingHost> host;
+                if (unmasked)
+                {
+                    host.emplace();
+                }
+                outcome.result = plugin_->HandleEvent(100, data);
+                after = floatingPointState();
+                host.reset();
+                EXPECT_FALSE(driver.stuck);
+                outcome.boxes = driver.boxes;
+                outcome.dialogs = driver.dialogs;
+            }
+            outcome.description = FAILED(outcome.result) ? pellwick::tests::takeErrorInfo().description : L"";
+            outcome.clipboard = pellwick::tests::clipboardText();
+            return outcome;
+        };
+        FloatingPointState after;
+        inside.reset();
+        _clearfp(); // what this program's own work left
+        const FloatingPointState before = floatingPointState();
+        const Outcome masked = run(false, after);
+        EXPECT_EQ(after, before) << describe(after);
+        inside.reset();
+        const Outcome unmasked = run(true, after);
+        EXPECT_EQ(after, pellwick::tests::kUnmaskingHost) << describe(after);
+        if (inside)
+        {
+            EXPECT_EQ(*inside, pellwick::tests::kPlatformDefaults) << describe(*inside);
+        }
+        EXPECT_EQ(unmasked.result, masked.result);
+        EXPECT_EQ(unmasked.description, masked.description);
+        EXPECT_EQ(unmasked.boxes, masked.boxes);
+        EXPECT_EQ(unmasked.clipboard, masked.clipboard);
+        EXPECT_EQ(unmasked.dialogs, masked.dialogs);
+        EXPECT_EQ(storedSetting("Header"), kStoredHeader);
+    }
+    host_->onGetProfile({});
+    host_->addProfile(L"ID1", {.title = L"Title ID1"});
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// Every entry point of the module leaves the host's control words as it set them.
+TEST(InjectedFailureModule, EveryEntryPointLeavesTheHostsFloatingPointState)
+{
+    using pellwick::tests::floatingPointState;
+    const auto module = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
+    ASSERT_NE(module->handle, nullptr);
+    const ComPtr<HostDouble> host = HostDouble::create();
+    ComPtr<IClassFactory> factory;
+    ComPtr<IKelvadonPlugin> plugin;
+    ComPtr<IKelvadonPluginInfo> info;
+    pellwick::UniqueBstr name;
+    LONG value = 0;
+    const struct
+    {
+        const char* name;
+        std::function<HRESULT()> call;
+    } calls[] = {
+        {"DllGetClassObject",
+         [&] { return module->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)); }},
+        {"IClassFactory::LockServer", [&] { return factory->LockServer(TRUE); }},
+        {"DllCanUnloadNow", [&] { return module->canUnloadNow() == S_FALSE ? S_OK : E_FAIL; }},
+        {"IClassFactory::LockServer(FALSE)", [&] { return factory->LockServer(FALSE); }},
+        {"IClassFactory::CreateInstance",
+         [&] { return factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)); }},
+        {"QueryInterface", [&] { return plugin.As(&info); }},
+        {"IKelvadonPlugin::Load", [&] { return plugin->Load(host.Get()); }},
+        {"IKelvadonPluginInfo::GetName", [&] { return info->GetName(name.put()); }},
+        {"IKelvadonPluginInfo::GetInfoValueA", [&] { return info->GetInfoValueA(&value); }},
+        {"IKelvadonPluginInfo::GetAuthor with a null pointer",
+         [&] { return info->GetAuthor(nullptr) == E_UNEXPECTED ? S_OK : E_FAIL; }},
+        {"IKelvadonPlugin::Unload", [&] { return plugin->Unload(); }},
+        {"the last Release", [&] { return (info.Reset(), plugin.Reset(), factory.Reset(), S_OK); }},
+        {"DllCanUnloadNow at the end", [&] { return module->canUnloadNow(); }},
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.name);
+        HRESULT result;
+        pellwick::tests::FloatingPointState after;
+        {
+            const pellwick::tests::ScopedUnmaskingHost unmasking;
+            result = call.call();
+            after = floatingPointState();
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(after, pellwick::tests::kUnmaskingHost) << describe(after);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "testing/HostDouble.h"
 #include "tests/support/FailingImports.h"
 #include "tests/support/HostFloatingPoint.h"
+#include "tests/support/ScopedThread.h"
+#include "win/ScopedCoInitialize.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueHandle.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -687,6 +690,105 @@ TEST(InjectedFailureModule, EveryEntryPointLeavesTheHostsFloatingPointState)
         EXPECT_EQ(result, S_OK);
         EXPECT_EQ(after, pellwick::tests::kUnmaskingHost) << describe(after);
     }
+}
+
+// A CBT hook that refuses the posting dialog's window, as a host's hook may: the class is
+// registered and released as for every dialog, without edit controls on two threads at once
+// (which Wine's text layout does not survive, with or without the plug-in).
+LRESULT CALLBACK refuseDialogWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    char className[64] = {};
+    if (code == HCBT_CREATEWND &&
+        GetClassNameA(reinterpret_cast<HWND>(wParam), className, sizeof className) > 0 &&
+        std::string(className) == kDialogClass)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Two UI threads of one host, each with its own object, run the posting command at the same
+// time, round after round, with the class's registration slowed to widen the window between
+// looking the class up and counting it: every dialog finds its class (the hook refuses the
+// window, never the system for want of a class), no class outlives the dialogs, and the next
+// command on the host's main thread shows its dialog.
+TEST_F(InjectedFailure, DialogsOnTwoThreadsAtOnceKeepTheirClass)
+{
+    constexpr int kRounds = 40;
+    const std::wstring refused = L"Cannot create the window Pellwick: " + [] {
+        const std::string text = systemText(ERROR_ACCESS_DENIED);
+        return std::wstring(text.begin(), text.end());
+    }();
+    ScopedFailingImports slowRegistration(dll(), {Import::RegisterClassExA, Import::RegisterClassExW},
+                                          pellwick::tests::kNever);
+    slowRegistration.delayEachCall(5);
+    const pellwick::UniqueKernelHandle start(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(start);
+    struct ThreadResults
+    {
+        std::vector<std::wstring> unexpected; // "round: result description"
+        bool ready = false;
+    } results[2];
+    std::atomic<int> arrived{0}; // threads past their setup, ready or not
+    const auto body = [&](ThreadResults& out) {
+        const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
+        ComPtr<IClassFactory> factory;
+        ComPtr<IKelvadonPlugin> plugin;
+        const ComPtr<HostDouble> host = HostDouble::create();
+        host->addProfile(L"ID1", {.title = L"Title ID1"});
+        host->setFlaggedIds({L"ID1"});
+        HHOOK hook = nullptr;
+        out.ready =
+            module_->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)) == S_OK &&
+            factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)) == S_OK &&
+            plugin->Load(host.Get()) == S_OK &&
+            (hook = SetWindowsHookExA(WH_CBT, &refuseDialogWindow, nullptr, GetCurrentThreadId())) != nullptr;
+        ++arrived;
+        if (!out.ready || WaitForSingleObject(start.get(), 10000) != WAIT_OBJECT_0)
+        {
+            out.ready = false;
+            if (hook != nullptr)
+            {
+                UnhookWindowsHookEx(hook);
+            }
+            return;
+        }
+        for (int round = 0; round < kRounds; ++round)
+        {
+            VARIANT one;
+            one.vt = VT_I4;
+            one.lVal = 1;
+            const HRESULT result = plugin->HandleEvent(100, one);
+            const std::wstring description = pellwick::tests::takeErrorInfo().description;
+            if (result != E_UNEXPECTED || description != refused)
+            {
+                out.unexpected.push_back(std::to_wstring(round) + L": " + std::to_wstring(result) + L" " +
+                                         description);
+            }
+        }
+        UnhookWindowsHookEx(hook);
+    };
+    {
+        pellwick::tests::ScopedThread first([&] { body(results[0]); });
+        pellwick::tests::ScopedThread second([&] { body(results[1]); });
+        // Both set up before either starts, so that their rounds overlap from the first.
+        const DWORD begun = GetTickCount();
+        while (arrived.load() < 2 && GetTickCount() - begun < 10000)
+        {
+            Sleep(1);
+        }
+        EXPECT_EQ(arrived.load(), 2) << "a thread did not finish setting up within 10 s";
+        SetEvent(start.get());
+    }
+    for (const ThreadResults& result : results)
+    {
+        EXPECT_TRUE(result.ready);
+        EXPECT_EQ(result.unexpected, std::vector<std::wstring>{});
+    }
+    EXPECT_GE(slowRegistration.calls(), 2u);
+    EXPECT_FALSE(dialogClassRegistered(dll())) << "the dialog's class outlives its dialogs";
+    expectNothingLeftAndAWorkingCommand();
 }
 
 // The text's locale goes beside it: the system default locale, whose ANSI code page the post is

@@ -59,4 +59,19 @@ void showCurrentException() noexcept
     showErrorMessage(currentExceptionText());
 }
 
+void logCurrentException() noexcept
+{
+    try
+    {
+        const char* caption = errorDisplayCaption.load();
+        const std::string text =
+            std::string(caption != nullptr ? caption : "Error") + ": " + errorDisplayText(currentExceptionText()) + "\n";
+        OutputDebugStringA(text.c_str());
+    }
+    catch (...)
+    {
+        OutputDebugStringA("Out of memory.\n");
+    }
+}
+
 } // namespace pellwick

@@ -107,6 +107,13 @@ LRESULT TfrmMain::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     {
         FormDestroy();
     }
+    // The session ends with the dialog open: the process may end as soon as this returns, without
+    // a destruction, so the texts are stored now. The end is never refused (the default answer
+    // to WM_QUERYENDSESSION); one that is called off (FALSE) leaves the dialog as it was.
+    if (message == WM_ENDSESSION && wParam != FALSE)
+    {
+        storeSettings(false);
+    }
     return Form::handleMessage(message, wParam, lParam);
 }
 
@@ -184,6 +191,20 @@ void TfrmMain::FormDestroy() noexcept
     {
         return;
     }
+    storeSettings(true);
+    FSettings.closeKey();
+    if (runningBuilds_ == 0)
+    {
+        FProfileIds.clear();
+    }
+}
+
+void TfrmMain::storeSettings(bool showFailures) noexcept
+{
+    if (std::exchange(stored_, true))
+    {
+        return;
+    }
     try
     {
         // A failed header leaves the footer unwritten.
@@ -192,12 +213,14 @@ void TfrmMain::FormDestroy() noexcept
     }
     catch (...)
     {
-        showCurrentException();
-    }
-    FSettings.closeKey();
-    if (runningBuilds_ == 0)
-    {
-        FProfileIds.clear();
+        if (showFailures)
+        {
+            showCurrentException();
+        }
+        else
+        {
+            logCurrentException();
+        }
     }
 }
 

@@ -791,6 +791,74 @@ TEST_F(InjectedFailure, DialogsOnTwoThreadsAtOnceKeepTheirClass)
     expectNothingLeftAndAWorkingCommand();
 }
 
+// Runs session_end_host (beside this program) with `mode`; its exit code, or nullopt when it
+// did not end within 30 s (it is ended then).
+std::optional<DWORD> runSessionEndHost(const std::string& mode)
+{
+    char path[MAX_PATH];
+    std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    program.resize(program.find_last_of("\\/") + 1);
+    std::string commandLine = "\"" + program + "session_end_host.exe\" " + mode;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+    {
+        ADD_FAILURE() << "cannot start " << commandLine;
+        return std::nullopt;
+    }
+    const pellwick::UniqueKernelHandle thread(process.hThread);
+    const pellwick::UniqueKernelHandle child(process.hProcess);
+    if (WaitForSingleObject(child.get(), 30000) != WAIT_OBJECT_0)
+    {
+        TerminateProcess(child.get(), 1);
+        WaitForSingleObject(child.get(), 5000);
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(child.get(), &code);
+    return code;
+}
+
+// The session ends with the dialog open and both boxes typed in (tests/module/SessionEndHost):
+// the texts are stored at WM_ENDSESSION, once, although the process then ends without a
+// destruction; a write that fails then is logged, never boxed (no box can be answered at
+// logoff); an end that is called off leaves the dialog working, and its close stores the texts.
+TEST_F(InjectedFailure, TheEndOfTheSessionStoresTheTypedTexts)
+{
+    constexpr char kTypedHeader[] = "Typed header";
+    constexpr char kTypedFooter[] = "Typed footer";
+    const struct
+    {
+        const char* name;
+        const char* mode;
+        DWORD writes; // the plug-in's settings writes, as the host's exit code
+        const char* header;
+        const char* footer;
+    } rows[] = {
+        {"ExitProcess right after WM_ENDSESSION", "exit", 2, kTypedHeader, kTypedFooter},
+        {"TerminateProcess right after WM_ENDSESSION", "terminate", 2, kTypedHeader, kTypedFooter},
+        {"the header's write fails at the end: logged, and the footer left", "failing-write", 1,
+         kStoredHeader, kStoredFooter},
+        {"the host goes on and closes the dialog: no second write", "goes-on", 2, kTypedHeader, kTypedFooter},
+        {"the end called off, more typing, the close box", "called-off", 2,
+         "Typed header after the end was called off", kTypedFooter},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        resetState();
+        const std::optional<DWORD> exitCode = runSessionEndHost(row.mode);
+        ASSERT_TRUE(exitCode.has_value()) << "the host did not end: the session's end hung (a box?)";
+        EXPECT_EQ(*exitCode, row.writes) << "90: a box was shown, 91: the end was refused, 92: written when "
+                                            "called off, 93, 94: the host or its command failed";
+        EXPECT_EQ(storedSetting("Header"), row.header);
+        EXPECT_EQ(storedSetting("Footer"), row.footer);
+    }
+    expectNothingLeftAndAWorkingCommand();
+}
+
 // The text's locale goes beside it: the system default locale, whose ANSI code page the post is
 // written in, so that the Unicode text derived from it is right whatever keyboard is active.
 TEST_F(InjectedFailure, TheLocaleOfThePostIsTheSystemDefault)

@@ -1,5 +1,6 @@
 #include "form/DisabledThreadWindows.h"
 
+#include "form/Topmost.h"
 #include "win/ScopedFloatingPointDefaults.h"
 
 #include <new>
@@ -51,6 +52,18 @@ DisabledThreadWindows::DisabledThreadWindows(HWND except)
     {
         EnableWindow(window, FALSE);
     }
+}
+
+bool DisabledThreadWindows::anyTopmost() const noexcept
+{
+    for (HWND window : windows_)
+    {
+        if (isTopmost(window))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 DisabledThreadWindows::~DisabledThreadWindows()

@@ -2,6 +2,7 @@
 
 #include "win/Error.h"
 #include "form/MessageBox.h"
+#include "form/Topmost.h"
 
 #include <windows.h>
 
@@ -45,7 +46,7 @@ void showErrorMessage(std::string_view message) noexcept
         // No memory to build the text or list the windows: the plainest box, with a fixed text
         // as the display would show it.
         MessageBoxA(nullptr, "Out of memory.", errorDisplayCaption.load(),
-                    MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+                    MB_OK | MB_ICONSTOP | MB_TASKMODAL | (isTopmost(GetActiveWindow()) ? MB_TOPMOST : 0));
     }
 }
 
@@ -64,8 +65,8 @@ void logCurrentException() noexcept
     try
     {
         const char* caption = errorDisplayCaption.load();
-        const std::string text =
-            std::string(caption != nullptr ? caption : "Error") + ": " + errorDisplayText(currentExceptionText()) + "\n";
+        const std::string text = std::string(caption != nullptr ? caption : "Error") + ": " +
+                                 errorDisplayText(currentExceptionText()) + "\n";
         OutputDebugStringA(text.c_str());
     }
     catch (...)

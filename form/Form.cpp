@@ -9,6 +9,7 @@
 #include "form/MemoEditing.h"
 #include "form/ScopedActivation.h"
 #include "form/SystemMenu.h"
+#include "form/Topmost.h"
 #include "win/Error.h"
 #include "win/ScopedFloatingPointDefaults.h"
 
@@ -148,6 +149,11 @@ int Form::showModal()
     } modalEnd{*this};
     {
         DisabledThreadWindows disabled(window_);
+        // Unowned, it would open behind a topmost host, out of reach.
+        if (activation.previousTopmost() || disabled.anyTopmost())
+        {
+            SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
         ShowWindow(window_, SW_SHOWNORMAL);
         MSG message;
         while (modalResult_ == 0)

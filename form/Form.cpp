@@ -268,12 +268,13 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
-        if (form->modal_)
-        {
-            // Destroyed inside a sent message, the modal loop's GetMessage would not return
-            // before something else is posted.
-            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
-        }
+    }
+    // A modal loop that ended (closed, or its window destroyed) inside a message sent to the
+    // window is inside GetMessage, which returns only for something posted; a message posted
+    // earlier may have gone to a nested loop meanwhile (an error box's).
+    if (form->modal_ && (form->window_ == nullptr || form->modalResult_ != 0))
+    {
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
     }
     return result;
 }

@@ -255,6 +255,7 @@ void TfrmMain::btnCopyToClipboardClick()
     {
         return; // the dialog is gone: there is nothing left to copy for
     }
+    try
     {
         // Everything that can fail for lack of memory happens before the clipboard is opened:
         // it is held only to empty it, put the post on it and close it. The post is written in
@@ -262,8 +263,18 @@ void TfrmMain::btnCopyToClipboardClick()
         // the system converts it to Unicode right, whatever the keyboard's language.
         ClipboardText ready = clipboardText(std::move(post), GetSystemDefaultLCID());
         ScopedClipboard clipboard = ScopedClipboard::open(handle());
+        // The clipboard's owner learns here that it loses it, and a host's window may destroy
+        // the dialog then: the clipboard, opened for the dialog's window, closes with it.
         clipboard.empty();
         clipboard.setText(std::move(ready), "the post");
+    }
+    catch (...)
+    {
+        if (destroyed_)
+        {
+            return; // as when destroyed during the build: nothing left to copy for
+        }
+        throw;
     }
     close(IDCANCEL);
 }

@@ -2,6 +2,7 @@
 
 #include "com/ComServer.h"
 #include "win/Error.h"
+#include "win/ScopedFloatingPointDefaults.h"
 
 #include <string>
 
@@ -15,6 +16,7 @@ ComClassFactory::ComClassFactory(const ComClassInfo& info, ComCreateFunction cre
 
 STDMETHODIMP ComClassFactory::QueryInterface(REFIID iid, void** object)
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     if (object == nullptr)
     {
         return E_POINTER;
@@ -31,11 +33,13 @@ STDMETHODIMP ComClassFactory::QueryInterface(REFIID iid, void** object)
 
 STDMETHODIMP_(ULONG) ComClassFactory::AddRef()
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     return static_cast<ULONG>(InterlockedIncrement(&references_));
 }
 
 STDMETHODIMP_(ULONG) ComClassFactory::Release()
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     const LONG left = InterlockedDecrement(&references_);
     if (left == 0)
     {
@@ -46,6 +50,7 @@ STDMETHODIMP_(ULONG) ComClassFactory::Release()
 
 STDMETHODIMP ComClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     if (object == nullptr)
     {
         return E_POINTER;
@@ -85,6 +90,7 @@ STDMETHODIMP ComClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void**
 
 STDMETHODIMP ComClassFactory::LockServer(BOOL lock)
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     if (lock)
     {
         ComServer::lock();

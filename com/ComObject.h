@@ -4,6 +4,7 @@
 
 #include "com/ComErrorEdge.h"
 #include "com/ComServer.h"
+#include "win/ScopedFloatingPointDefaults.h"
 
 #include <oaidl.h>
 #include <objbase.h>
@@ -41,6 +42,7 @@ template <class Derived, class... Interfaces> class ComObject : public Interface
     // ISupportErrorInfo
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override
     {
+        const ScopedFloatingPointDefaults floatingPoint;
         if (iid == IID_IUnknown || iid == __uuidof(ISupportErrorInfo) ||
             ((iid == __uuidof(Interfaces)) || ...))
         {
@@ -66,12 +68,14 @@ template <class Derived, class... Interfaces> class ComObject : public Interface
         ComServer::objectDestroyed();
     }
 
-    // The one edge of every COM method: runs `body` on a thread without error information, S_OK
-    // when it returns, the failure as an HRESULT with error information when it throws. A host
+    // The one edge of every COM method: runs `body` on a thread without error information and in
+    // the plug-in's own floating-point environment, S_OK when it returns, the failure as an
+    // HRESULT with error information when it throws. A host
     // may release its last reference from inside a call it receives (in a message it pumps, or
     // in a host call of ours): the object stays alive until the method has returned.
     template <class Body> HRESULT safeCall(Body&& body) noexcept
     {
+        const ScopedFloatingPointDefaults floatingPoint;
         const Microsoft::WRL::ComPtr<IUnknown> self(outer_);
         clearErrorInfo();
         try
@@ -94,6 +98,7 @@ template <class Derived, class... Interfaces> class ComObject : public Interface
         }
         STDMETHODIMP QueryInterface(REFIID iid, void** object) override
         {
+            const ScopedFloatingPointDefaults floatingPoint;
             if (object == nullptr)
             {
                 return E_POINTER;
@@ -108,10 +113,13 @@ template <class Derived, class... Interfaces> class ComObject : public Interface
         }
         STDMETHODIMP_(ULONG) AddRef() override
         {
+            const ScopedFloatingPointDefaults floatingPoint;
             return static_cast<ULONG>(InterlockedIncrement(&references_));
         }
         STDMETHODIMP_(ULONG) Release() override
         {
+            // The last one runs the object's destructor.
+            const ScopedFloatingPointDefaults floatingPoint;
             const LONG left = InterlockedDecrement(&references_);
             if (left == 0)
             {

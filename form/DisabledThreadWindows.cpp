@@ -1,5 +1,8 @@
 #include "form/DisabledThreadWindows.h"
 
+#include "form/Topmost.h"
+#include "win/ScopedFloatingPointDefaults.h"
+
 #include <new>
 
 namespace pellwick
@@ -18,6 +21,7 @@ struct Enumeration
 // Called by user32: nothing may escape it.
 BOOL CALLBACK collectWindow(HWND window, LPARAM parameter) noexcept
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     auto& enumeration = *reinterpret_cast<Enumeration*>(parameter);
     if (window != enumeration.except && IsWindowVisible(window) && IsWindowEnabled(window))
     {
@@ -48,6 +52,18 @@ DisabledThreadWindows::DisabledThreadWindows(HWND except)
     {
         EnableWindow(window, FALSE);
     }
+}
+
+bool DisabledThreadWindows::anyTopmost() const noexcept
+{
+    for (HWND window : windows_)
+    {
+        if (isTopmost(window))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 DisabledThreadWindows::~DisabledThreadWindows()

@@ -20,6 +20,9 @@ class DisabledThreadWindows
     DisabledThreadWindows& operator=(const DisabledThreadWindows&) = delete;
     ~DisabledThreadWindows();
 
+    // Whether one of the disabled windows is topmost.
+    bool anyTopmost() const noexcept;
+
   private:
     std::vector<HWND> windows_;
 };

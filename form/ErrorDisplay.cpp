@@ -2,6 +2,7 @@
 
 #include "win/Error.h"
 #include "form/MessageBox.h"
+#include "form/Topmost.h"
 #include "win/Text.h"
 
 #include <windows.h>
@@ -47,7 +48,7 @@ void showErrorMessage(std::string_view message) noexcept
         // No memory to build the text or list the windows: the plainest box, with a fixed text
         // as the display would show it.
         MessageBoxW(nullptr, L"Out of memory.", errorDisplayCaption.load(),
-                    MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+                    MB_OK | MB_ICONSTOP | MB_TASKMODAL | (isTopmost(GetActiveWindow()) ? MB_TOPMOST : 0));
     }
 }
 
@@ -59,6 +60,21 @@ void showException(const std::exception& error) noexcept
 void showCurrentException() noexcept
 {
     showErrorMessage(currentExceptionText());
+}
+
+void logCurrentException() noexcept
+{
+    try
+    {
+        const wchar_t* caption = errorDisplayCaption.load();
+        const std::wstring text = std::wstring(caption != nullptr ? caption : L"Error") + L": " +
+                                  toWide(errorDisplayText(currentExceptionText())) + L"\n";
+        OutputDebugStringW(text.c_str());
+    }
+    catch (...)
+    {
+        OutputDebugStringA("Out of memory.\n");
+    }
 }
 
 } // namespace pellwick

@@ -31,4 +31,8 @@ void showException(const std::exception& error) noexcept;
 // The same for the exception being handled; call only inside a catch block.
 void showCurrentException() noexcept;
 
+// Where no box can be shown (the session is ending): the text the box would show, to the
+// debugger's output. Call only inside a catch block.
+void logCurrentException() noexcept;
+
 } // namespace pellwick

@@ -9,7 +9,9 @@
 #include "form/MemoEditing.h"
 #include "form/ScopedActivation.h"
 #include "form/SystemMenu.h"
+#include "form/Topmost.h"
 #include "win/Error.h"
+#include "win/ScopedFloatingPointDefaults.h"
 #include "win/Text.h"
 
 #include <utility>
@@ -162,6 +164,11 @@ int Form::showModal()
     } modalEnd{*this};
     {
         DisabledThreadWindows disabled(window_);
+        // Unowned, it would open behind a topmost host, out of reach.
+        if (activation.previousTopmost() || disabled.anyTopmost())
+        {
+            SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
         ShowWindow(window_, SW_SHOWNORMAL);
         // The wide loop: on the ANSI path a typed double-byte character is handed over as two
         // bytes, which some systems convert one at a time.
@@ -249,6 +256,7 @@ void Form::onCommand(HWND, UINT)
 
 LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     Form* form;
     if (message == WM_NCCREATE)
     {
@@ -277,12 +285,13 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
-        if (form->modal_)
-        {
-            // Destroyed inside a sent message, the modal loop's GetMessage would not return
-            // before something else is posted.
-            PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
-        }
+    }
+    // A modal loop that ended (closed, or its window destroyed) inside a message sent to the
+    // window is inside GetMessage, which returns only for something posted; a message posted
+    // earlier may have gone to a nested loop meanwhile (an error box's).
+    if (form->modal_ && (form->window_ == nullptr || form->modalResult_ != 0))
+    {
+        PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
     }
     return result;
 }

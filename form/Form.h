@@ -43,7 +43,8 @@ class Form
     // window is destroyed, or WM_QUIT arrives, which is posted again for the outer loop). While
     // it runs every other visible, enabled top-level window of the thread is disabled; exactly
     // those are enabled again before the window hides, and the window that was active before
-    // is active again. Returns the modal result.
+    // is active again. Over a topmost window (the one active before, or one disabled) it is
+    // topmost too. Returns the modal result.
     int showModal();
 
     // Ends showModal with `modalResult`; a form that is not modal hides.

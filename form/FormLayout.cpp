@@ -82,7 +82,9 @@ POINT placeInWorkArea(int left, int top, int width, int height) noexcept
         return {left, top};
     }
     const RECT& work = monitor.rcWork;
-    const LONG x = std::min(std::max(static_cast<LONG>(left), work.left), work.right - width);
+    // The left and top edges last: on a screen smaller than the window its title bar and system
+    // menu stay reachable, and the rest runs past the right and bottom edges.
+    const LONG x = std::max(std::min(static_cast<LONG>(left), work.right - width), work.left);
     const LONG y = std::max(std::min(static_cast<LONG>(top), work.bottom - height), work.top);
     return {x, y};
 }

@@ -22,7 +22,7 @@ FormScale formScaleFor(const FormDefinition& definition);
 
 // The designed place when the window fits the work area of the monitor it would be on;
 // otherwise the place nearest to it that is inside. A window larger than the work area keeps
-// its top and right edges on it, where the title bar and the close box are.
+// its top and left edges on it, where the title bar and the system menu are.
 POINT placeInWorkArea(int left, int top, int width, int height) noexcept;
 
 // The width of each control in definition order, scaled; an auto-sized label is never narrower

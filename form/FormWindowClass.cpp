@@ -25,10 +25,32 @@ struct ClassUse
 // that outlives the module.
 std::vector<ClassUse> registeredClasses;
 
+// Forms may live on several threads of a host at once: each thread's find, count, register,
+// unregister and erase happen as one step, or a lost count unregisters a class in use and an
+// erase goes through an iterator another thread's push_back made stale. A slim lock needs no
+// destruction, so nothing of it outlives the module.
+SRWLOCK registeredClassesLock = SRWLOCK_INIT;
+
+class ScopedClassesLock
+{
+  public:
+    ScopedClassesLock() noexcept
+    {
+        AcquireSRWLockExclusive(&registeredClassesLock);
+    }
+    ~ScopedClassesLock()
+    {
+        ReleaseSRWLockExclusive(&registeredClassesLock);
+    }
+    ScopedClassesLock(const ScopedClassesLock&) = delete;
+    ScopedClassesLock& operator=(const ScopedClassesLock&) = delete;
+};
+
 } // namespace
 
 void acquireFormClass(const wchar_t* name, WNDPROC windowProc)
 {
+    const ScopedClassesLock lock;
     auto& uses = registeredClasses;
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end())
@@ -61,6 +83,7 @@ void acquireFormClass(const wchar_t* name, WNDPROC windowProc)
 
 void releaseFormClass(const wchar_t* name) noexcept
 {
+    const ScopedClassesLock lock;
     auto& uses = registeredClasses;
     auto use = std::find_if(uses.begin(), uses.end(), [name](const ClassUse& u) { return u.name == name; });
     if (use != uses.end() && --use->forms == 0)

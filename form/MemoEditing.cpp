@@ -1,6 +1,7 @@
 #include "form/MemoEditing.h"
 
 #include "win/Error.h"
+#include "win/ScopedFloatingPointDefaults.h"
 
 namespace pellwick
 {
@@ -20,6 +21,7 @@ constexpr wchar_t kMemoProcProperty[] = L"Pellwick.MemoProc";
 // bytes, which some systems convert one at a time.
 LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     const auto original = reinterpret_cast<WNDPROC>(GetPropW(memo, kMemoProcProperty));
     if (original == nullptr)
     {

@@ -1,5 +1,7 @@
 #include "form/ScopedActivation.h"
 
+#include "form/Topmost.h"
+
 namespace pellwick
 {
 
@@ -10,6 +12,11 @@ ScopedActivation::ScopedActivation() noexcept
     {
         previous_ = GetForegroundWindow();
     }
+}
+
+bool ScopedActivation::previousTopmost() const noexcept
+{
+    return isTopmost(previous_);
 }
 
 ScopedActivation::~ScopedActivation()

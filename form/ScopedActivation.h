@@ -19,6 +19,9 @@ class ScopedActivation
     ScopedActivation& operator=(const ScopedActivation&) = delete;
     ~ScopedActivation();
 
+    // Whether the window remembered is topmost.
+    bool previousTopmost() const noexcept;
+
   private:
     HWND previous_;
 };

@@ -7,6 +7,7 @@
 #include "com/ComClassFactory.h"
 #include "com/ComServer.h"
 #include "win/Error.h"
+#include "win/ScopedFloatingPointDefaults.h"
 
 #include <objbase.h>
 #include <wrl/client.h>
@@ -78,6 +79,7 @@ HRESULT failureResult() noexcept
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     switch (reason)
     {
     case DLL_PROCESS_ATTACH:
@@ -104,6 +106,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     if (object == nullptr)
     {
         return E_POINTER;
@@ -118,6 +121,7 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     // The module holds one factory reference of its own. An open dialog holds the module too: its
     // window class and its modal loop live in the module's code.
     const bool factoryHeld = module.factory && module.factory->referenceCount() > 1;
@@ -128,6 +132,7 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     try
     {
         const ComClassInfo& info = module.factory->info();
@@ -153,6 +158,7 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
+    const ScopedFloatingPointDefaults floatingPoint;
     try
     {
         const ComClassInfo& info = module.factory->info();

@@ -91,7 +91,7 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::Load(IKelvadonAPI* host)
 COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::Unload()
 {
     // The host reference stays until the object dies: the host may still send events.
-    return S_OK;
+    return safeCall([] {});
 }
 
 COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::HandleEvent(LONG eventType, VARIANT eventData)

@@ -115,6 +115,13 @@ LRESULT TfrmMain::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     {
         FormDestroy();
     }
+    // The session ends with the dialog open: the process may end as soon as this returns, without
+    // a destruction, so the texts are stored now. The end is never refused (the default answer
+    // to WM_QUERYENDSESSION); one that is called off (FALSE) leaves the dialog as it was.
+    if (message == WM_ENDSESSION && wParam != FALSE)
+    {
+        storeSettings(false);
+    }
     return Form::handleMessage(message, wParam, lParam);
 }
 
@@ -207,6 +214,20 @@ void TfrmMain::FormDestroy() noexcept
     {
         return;
     }
+    storeSettings(true);
+    FSettings.closeKey();
+    if (runningBuilds_ == 0)
+    {
+        FProfileIds.clear();
+    }
+}
+
+void TfrmMain::storeSettings(bool showFailures) noexcept
+{
+    if (std::exchange(stored_, true))
+    {
+        return;
+    }
     try
     {
         // A failed header leaves the footer unwritten.
@@ -215,12 +236,14 @@ void TfrmMain::FormDestroy() noexcept
     }
     catch (...)
     {
-        showCurrentException();
-    }
-    FSettings.closeKey();
-    if (runningBuilds_ == 0)
-    {
-        FProfileIds.clear();
+        if (showFailures)
+        {
+            showCurrentException();
+        }
+        else
+        {
+            logCurrentException();
+        }
     }
 }
 
@@ -257,6 +280,7 @@ void TfrmMain::btnCopyToClipboardClick()
     {
         return; // the dialog is gone: there is nothing left to copy for
     }
+    try
     {
         // Everything that can fail for lack of memory happens before the clipboard is opened:
         // it is held only to empty it, put the post on it and close it. The post is written in
@@ -264,8 +288,18 @@ void TfrmMain::btnCopyToClipboardClick()
         // the system converts it to Unicode right, whatever the keyboard's language.
         ClipboardText ready = clipboardText(std::move(post), GetSystemDefaultLCID());
         ScopedClipboard clipboard = ScopedClipboard::open(handle());
+        // The clipboard's owner learns here that it loses it, and a host's window may destroy
+        // the dialog then: the clipboard, opened for the dialog's window, closes with it.
         clipboard.empty();
         clipboard.setText(std::move(ready), "the post");
+    }
+    catch (...)
+    {
+        if (destroyed_)
+        {
+            return; // as when destroyed during the build: nothing left to copy for
+        }
+        throw;
     }
     close(IDCANCEL);
 }

@@ -60,6 +60,10 @@ class TfrmMain : public Form
   private:
     void FormCreate();
     void FormDestroy() noexcept;
+    // Header and footer written as FormDestroy writes them, once for the dialog's life: at the
+    // end of the session (failures logged, since no box can be shown then) or at destruction
+    // (failures boxed).
+    void storeSettings(bool showFailures) noexcept;
     void btnCopyToClipboardClick();
     void Button1Click();
     // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
@@ -77,6 +81,7 @@ class TfrmMain : public Form
     bool headerUnread_ = false; // the stored values that could not be read at FormCreate
     bool footerUnread_ = false;
     bool destroyed_ = false; // FormDestroy has run
+    bool stored_ = false;    // storeSettings has run
     int runningBuilds_ = 0;  // copy handlers inside BuildPostText, which walks FProfileIds
 };
 

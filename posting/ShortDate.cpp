@@ -111,8 +111,9 @@ void appendNumber(std::string& out, unsigned long value, size_t minDigits)
 // rounds to midnight counted as the next day. Nullopt outside the years 1 to 9999.
 std::optional<long> oleDay(DATE date)
 {
-    // Compared so that NaN fails too.
-    if (!(date > kFirstOleDay - 1.0 && date < kLastOleDay + 1.0))
+    // NaN and the infinities first, by classification: an ordered comparison with NaN raises
+    // invalid-operation, which traps where the host has unmasked it.
+    if (!std::isfinite(date) || date <= kFirstOleDay - 1.0 || date >= kLastOleDay + 1.0)
     {
         return std::nullopt;
     }

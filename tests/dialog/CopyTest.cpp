@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pellwick;
@@ -345,6 +346,64 @@ TEST_F(Copy, WindowDestroyedWhileThePostIsBuiltCopiesNothing)
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(0, host->liveProfiles());
     EXPECT_EQ(references, host->refCount());
+}
+
+// The host's window owns the clipboard and destroys the dialog when it loses it, inside the
+// copy's EmptyClipboard (WM_DESTROYCLIPBOARD), with the click sent from another thread (handled
+// inside the modal loop's GetMessage): nothing of the dialog is used after its window went, the
+// settings are written once, at the destruction, and the dialog's loop ends.
+HWND dialogToDestroy = nullptr;
+LRESULT CALLBACK clipboardOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROYCLIPBOARD && dialogToDestroy != nullptr)
+    {
+        DestroyWindow(std::exchange(dialogToDestroy, nullptr));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Copy, WindowDestroyedWhenTheHostLosesTheClipboardEndsTheDialog)
+{
+    WNDCLASSA ownerClass{};
+    ownerClass.lpfnWndProc = &clipboardOwnerProc;
+    ownerClass.hInstance = GetModuleHandleA(nullptr);
+    ownerClass.lpszClassName = "Pellwick.Tests.ClipboardOwner";
+    RegisterClassA(&ownerClass);
+    const HWND owner = CreateWindowExA(0, ownerClass.lpszClassName, "Host", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                       100, nullptr, nullptr, ownerClass.hInstance, nullptr);
+    ASSERT_NE(nullptr, owner);
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    CloseClipboard();
+    ASSERT_EQ(owner, GetClipboardOwner());
+    MessageBoxWatcher boxes;
+    std::optional<StoredValue> headerAtDestruction;
+    {
+        TfrmMain form;
+        prepare(form);
+        const HWND window = form.handle();
+        dialogToDestroy = window;
+        const int result = showModalDriven(form, [&] {
+            sendClick(form.btnCopyToClipboard);
+            headerAtDestruction = readSettingsValue(kHeaderValue);
+            deleteSettings(); // a second write would bring it back
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(nullptr, dialogToDestroy) << "the owner lost the clipboard";
+        EXPECT_FALSE(IsWindow(window));
+    }
+    dialogToDestroy = nullptr;
+    DestroyWindow(owner);
+    UnregisterClassA(ownerClass.lpszClassName, ownerClass.hInstance);
+    ASSERT_TRUE(headerAtDestruction.has_value()) << "settings written when the window was destroyed";
+    EXPECT_EQ(sz(kHeader), headerAtDestruction->bytes);
+    EXPECT_FALSE(readSettingsValue(kHeaderValue).has_value()) << "settings written a second time";
+    // The clipboard, opened for the dialog's window, closed with it: as when the window goes
+    // during the build, there is nothing left to copy for, and no box about it.
+    const std::string text = readClipboardFromOtherProcess().text;
+    EXPECT_TRUE(text.empty() || text == expectedPost()) << text;
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text;
 }
 
 } // namespace

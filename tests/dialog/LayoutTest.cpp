@@ -414,6 +414,52 @@ TEST_F(Layout, WholeWindowOnTheWorkAreaOfItsMonitor)
     }
 }
 
+// A screen smaller than the dialog (tests/dialog/CMakeLists.txt runs this on 400x300 at 96 dots
+// per inch and 640x480 at 144, PELLWICK_EXPECT_LARGER set): the title bar with the system menu stays on the
+// work area, its left and top edges on the work area's; the rest runs past the right and bottom edges.
+TEST(LayoutOnASmallScreen, TheTitleBarAndSystemMenuStayOnTheWorkArea)
+{
+    TfrmMain form;
+    RECT frame;
+    GetWindowRect(form.handle(), &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(form.handle(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    const bool wider = frame.right - frame.left > work.right - work.left;
+    const bool taller = frame.bottom - frame.top > work.bottom - work.top;
+    if (environmentVariable("PELLWICK_EXPECT_LARGER"))
+    {
+        ASSERT_TRUE(wider) << "the dialog fits a screen it was meant not to fit";
+    }
+    if (!wider && !taller)
+    {
+        GTEST_SKIP() << "the dialog fits this screen";
+    }
+    if (wider)
+    {
+        EXPECT_EQ(work.left, frame.left) << "work area " << work.right << "x" << work.bottom;
+    }
+    if (taller)
+    {
+        EXPECT_EQ(work.top, frame.top) << "work area " << work.right << "x" << work.bottom;
+    }
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    // The system menu's corner, the caption and the first label and the memos' left ends.
+    TITLEBARINFO title{};
+    title.cbSize = sizeof title;
+    ASSERT_TRUE(GetTitleBarInfo(form.handle(), &title));
+    EXPECT_GE(title.rcTitleBar.left, work.left);
+    EXPECT_GE(title.rcTitleBar.top, work.top);
+    for (HWND control : {form.Label1, form.mmoHeader, form.Label2, form.mmoFooter, form.Button1})
+    {
+        RECT rect;
+        GetWindowRect(control, &rect);
+        EXPECT_GE(rect.left, work.left) << windowText(control);
+    }
+}
+
 TEST_F(Layout, MemosWrapAtTheirWidthWithoutAddingCharacters)
 {
     TfrmMain form;

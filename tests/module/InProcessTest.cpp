@@ -292,6 +292,64 @@ std::string postedIds(const std::string& post)
     return ids;
 }
 
+// A host whose main window is topmost (a kiosk or full-screen host) and which the plug-in's
+// windows disable: the "no flagged profiles" box, the dialog and the dialog's error boxes are
+// topmost too, or they would open behind it, out of reach; the dialog still has no owner. Over a
+// host that is not topmost nothing is.
+TEST_F(InProcess, OverATopmostHostTheBoxAndTheDialogAreTopmostToo)
+{
+    load();
+    const struct
+    {
+        const char* name;
+        bool topmostHost;
+        std::vector<std::wstring> flagged;
+        bool failingTitle = false; // the first copy fails: the dialog shows its error box
+    } rows[] = {
+        {"no flagged profiles over a topmost host", true, {}},
+        {"the dialog over a topmost host", true, {L"ID1"}},
+        {"the dialog's error box over a topmost host", true, {L"ID1"}, true},
+        {"no flagged profiles over a host that is not topmost", false, {}},
+        {"the dialog over a host that is not topmost", false, {L"ID1"}},
+        {"the dialog's error box over a host that is not topmost", false, {L"ID1"}, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host_->setFlaggedIds(row.flagged);
+        host_->clearFailures();
+        host_->resetCallCounts();
+        if (row.failingTitle)
+        {
+            host_->failOn(Op::GetTitle, E_FAIL, L"Disk full", 1);
+        }
+        UiDriver ui;
+        SetWindowPos(ui.hostWindow(), row.topmostHost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        const HRESULT result = menuEvent(&itemOne);
+        SetWindowPos(ui.hostWindow(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        EXPECT_EQ(result, S_OK);
+        const pellwick::tests::UiSeen& seen = ui.seen();
+        if (row.flagged.empty())
+        {
+            EXPECT_EQ(seen.errorBoxes, 1);
+            EXPECT_EQ(seen.errorBoxTopmost, row.topmostHost);
+            EXPECT_EQ(seen.dialogs, 0);
+            continue;
+        }
+        EXPECT_GE(seen.dialogs, 1);
+        EXPECT_EQ(seen.dialogTopmost, row.topmostHost);
+        EXPECT_FALSE(seen.dialogOwned);
+        EXPECT_EQ(seen.dialogErrorBoxes, row.failingTitle ? 1 : 0);
+        if (row.failingTitle)
+        {
+            EXPECT_EQ(seen.dialogErrorBoxTopmost, row.topmostHost);
+        }
+        EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
+    }
+    host_->clearFailures();
+}
+
 TEST_F(InProcess, FlaggedListsReachTheDialogInHostOrder)
 {
     load();

@@ -8,15 +8,20 @@
 #include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
 #include "tests/support/FailingImports.h"
+#include "tests/support/HostFloatingPoint.h"
 #include "tests/support/ScopedThread.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "win/ScopedCoInitialize.h"
+#include "win/UniqueBstr.h"
 #include "win/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -547,6 +552,316 @@ TEST_F(InjectedFailure, ALongHeaderWhoseSecondReadFails)
     EXPECT_EQ(pellwick::test_support::clipboardText(), withHeaderAndFooter(post_, kInitialHeader, kStoredFooter));
     EXPECT_EQ(storedSetting("Header"), longHeader);
     EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// A host whose runtime unmasks invalid operation, zero divide and overflow (x87 0x1332, MXCSR
+// 0x1900), set by this program before each call: odd dates as a profile's release date or as the
+// menu event's data give what they give with every exception masked, never a crash; the plug-in
+// works in the platform defaults, and the host finds its control words as it set them, with no
+// flag of the plug-in's work pending.
+TEST_F(InjectedFailure, AHostThatUnmasksFloatingPointExceptionsGetsTheMaskedResults)
+{
+    using pellwick::tests::floatingPointState;
+    using pellwick::tests::FloatingPointState;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
+    const auto date = [](double value) { return [value](VARIANT& v) { v.vt = VT_DATE, v.date = value; }; };
+    const auto itemOne = [](VARIANT& v) { v.vt = VT_I4, v.lVal = 1; };
+    struct Row
+    {
+        const char* name;
+        DATE releaseDate = 0;
+        std::function<void(VARIANT&)> data;
+    } rows[] = {
+        {"a NaN release date", kNaN, itemOne},
+        {"an infinite release date", kInfinity, itemOne},
+        {"a release date of minus infinity", -kInfinity, itemOne},
+        {"a denormal release date", kDenormal, itemOne},
+        {"a release date of 1e308", 1e308, itemOne},
+        {"event data of type VT_DATE holding NaN", 0, date(kNaN)},
+        {"event data of type VT_DATE holding infinity", 0, date(kInfinity)},
+        {"event data of type VT_DATE holding a denormal", 0, date(kDenormal)},
+        {"event data of type VT_DATE holding 1e308", 0, date(1e308)},
+        {"event data of type VT_R8 holding NaN", 0, [](VARIANT& v) { v.vt = VT_R8, v.dblVal = kNaN; }},
+    };
+    struct Outcome
+    {
+        HRESULT result = E_FAIL;
+        std::wstring description;
+        std::vector<std::string> boxes;
+        std::string clipboard;
+        int dialogs = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    std::optional<FloatingPointState> inside; // as a host call of the command finds it
+    host_->onGetProfile([&](std::wstring_view) { inside = floatingPointState(); });
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host_->addProfile(L"ID1", {.title = L"Title ID1", .releaseDate = row.releaseDate});
+        const auto run = [&](bool unmasked, FloatingPointState& after) {
+            resetState();
+            Outcome outcome;
+            VARIANT data;
+            row.data(data);
+            {
+                Driver driver({});
+                std::optional<pellwick::tests::ScopedUnmaskingHost> host;
+                if (unmasked)
+                {
+                    host.emplace();
+                }
+                outcome.result = plugin_->HandleEvent(100, data);
+                after = floatingPointState();
+                host.reset();
+                EXPECT_FALSE(driver.stuck);
+                outcome.boxes = driver.boxes;
+                outcome.dialogs = driver.dialogs;
+            }
+            outcome.description = FAILED(outcome.result) ? pellwick::tests::takeErrorInfo().description : L"";
+            outcome.clipboard = pellwick::tests::clipboardText();
+            return outcome;
+        };
+        FloatingPointState after;
+        inside.reset();
+        _clearfp(); // what this program's own work left
+        const FloatingPointState before = floatingPointState();
+        const Outcome masked = run(false, after);
+        EXPECT_EQ(after, before) << describe(after);
+        inside.reset();
+        const Outcome unmasked = run(true, after);
+        EXPECT_EQ(after, pellwick::tests::kUnmaskingHost) << describe(after);
+        if (inside)
+        {
+            EXPECT_EQ(*inside, pellwick::tests::kPlatformDefaults) << describe(*inside);
+        }
+        EXPECT_EQ(unmasked.result, masked.result);
+        EXPECT_EQ(unmasked.description, masked.description);
+        EXPECT_EQ(unmasked.boxes, masked.boxes);
+        EXPECT_EQ(unmasked.clipboard, masked.clipboard);
+        EXPECT_EQ(unmasked.dialogs, masked.dialogs);
+        EXPECT_EQ(storedSetting("Header"), kStoredHeader);
+    }
+    host_->onGetProfile({});
+    host_->addProfile(L"ID1", {.title = L"Title ID1"});
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// Every entry point of the module leaves the host's control words as it set them.
+TEST(InjectedFailureModule, EveryEntryPointLeavesTheHostsFloatingPointState)
+{
+    using pellwick::tests::floatingPointState;
+    const auto module = std::make_unique<LoadedModule>(pellwick::tests::dllPath());
+    ASSERT_NE(module->handle, nullptr);
+    const ComPtr<HostDouble> host = HostDouble::create();
+    ComPtr<IClassFactory> factory;
+    ComPtr<IKelvadonPlugin> plugin;
+    ComPtr<IKelvadonPluginInfo> info;
+    pellwick::UniqueBstr name;
+    LONG value = 0;
+    const struct
+    {
+        const char* name;
+        std::function<HRESULT()> call;
+    } calls[] = {
+        {"DllGetClassObject",
+         [&] { return module->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)); }},
+        {"IClassFactory::LockServer", [&] { return factory->LockServer(TRUE); }},
+        {"DllCanUnloadNow", [&] { return module->canUnloadNow() == S_FALSE ? S_OK : E_FAIL; }},
+        {"IClassFactory::LockServer(FALSE)", [&] { return factory->LockServer(FALSE); }},
+        {"IClassFactory::CreateInstance",
+         [&] { return factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)); }},
+        {"QueryInterface", [&] { return plugin.As(&info); }},
+        {"IKelvadonPlugin::Load", [&] { return plugin->Load(host.Get()); }},
+        {"IKelvadonPluginInfo::GetName", [&] { return info->GetName(name.put()); }},
+        {"IKelvadonPluginInfo::GetInfoValueA", [&] { return info->GetInfoValueA(&value); }},
+        {"IKelvadonPluginInfo::GetAuthor with a null pointer",
+         [&] { return info->GetAuthor(nullptr) == E_UNEXPECTED ? S_OK : E_FAIL; }},
+        {"IKelvadonPlugin::Unload", [&] { return plugin->Unload(); }},
+        {"the last Release", [&] { return (info.Reset(), plugin.Reset(), factory.Reset(), S_OK); }},
+        {"DllCanUnloadNow at the end", [&] { return module->canUnloadNow(); }},
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.name);
+        HRESULT result;
+        pellwick::tests::FloatingPointState after;
+        {
+            const pellwick::tests::ScopedUnmaskingHost unmasking;
+            result = call.call();
+            after = floatingPointState();
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(after, pellwick::tests::kUnmaskingHost) << describe(after);
+    }
+}
+
+// A CBT hook that refuses the posting dialog's window, as a host's hook may: the class is
+// registered and released as for every dialog, without edit controls on two threads at once
+// (which Wine's text layout does not survive, with or without the plug-in).
+LRESULT CALLBACK refuseDialogWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    char className[64] = {};
+    if (code == HCBT_CREATEWND &&
+        GetClassNameA(reinterpret_cast<HWND>(wParam), className, sizeof className) > 0 &&
+        std::string(className) == kDialogClass)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Two UI threads of one host, each with its own object, run the posting command at the same
+// time, round after round, with the class's registration slowed to widen the window between
+// looking the class up and counting it: every dialog finds its class (the hook refuses the
+// window, never the system for want of a class), no class outlives the dialogs, and the next
+// command on the host's main thread shows its dialog.
+TEST_F(InjectedFailure, DialogsOnTwoThreadsAtOnceKeepTheirClass)
+{
+    constexpr int kRounds = 40;
+    const std::wstring refused = L"Cannot create the window Pellwick: " + [] {
+        const std::string text = systemText(ERROR_ACCESS_DENIED);
+        return std::wstring(text.begin(), text.end());
+    }();
+    ScopedFailingImports slowRegistration(dll(), {Import::RegisterClassExA, Import::RegisterClassExW},
+                                          pellwick::tests::kNever);
+    slowRegistration.delayEachCall(5);
+    const pellwick::UniqueKernelHandle start(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(start);
+    struct ThreadResults
+    {
+        std::vector<std::wstring> unexpected; // "round: result description"
+        bool ready = false;
+    } results[2];
+    std::atomic<int> arrived{0}; // threads past their setup, ready or not
+    const auto body = [&](ThreadResults& out) {
+        const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
+        ComPtr<IClassFactory> factory;
+        ComPtr<IKelvadonPlugin> plugin;
+        const ComPtr<HostDouble> host = HostDouble::create();
+        host->addProfile(L"ID1", {.title = L"Title ID1"});
+        host->setFlaggedIds({L"ID1"});
+        HHOOK hook = nullptr;
+        out.ready =
+            module_->getClassObject(pellwick::tests::kClsid, IID_PPV_ARGS(&factory)) == S_OK &&
+            factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)) == S_OK &&
+            plugin->Load(host.Get()) == S_OK &&
+            (hook = SetWindowsHookExA(WH_CBT, &refuseDialogWindow, nullptr, GetCurrentThreadId())) != nullptr;
+        ++arrived;
+        if (!out.ready || WaitForSingleObject(start.get(), 10000) != WAIT_OBJECT_0)
+        {
+            out.ready = false;
+            if (hook != nullptr)
+            {
+                UnhookWindowsHookEx(hook);
+            }
+            return;
+        }
+        for (int round = 0; round < kRounds; ++round)
+        {
+            VARIANT one;
+            one.vt = VT_I4;
+            one.lVal = 1;
+            const HRESULT result = plugin->HandleEvent(100, one);
+            const std::wstring description = pellwick::tests::takeErrorInfo().description;
+            if (result != E_UNEXPECTED || description != refused)
+            {
+                out.unexpected.push_back(std::to_wstring(round) + L": " + std::to_wstring(result) + L" " +
+                                         description);
+            }
+        }
+        UnhookWindowsHookEx(hook);
+    };
+    {
+        pellwick::tests::ScopedThread first([&] { body(results[0]); });
+        pellwick::tests::ScopedThread second([&] { body(results[1]); });
+        // Both set up before either starts, so that their rounds overlap from the first.
+        const DWORD begun = GetTickCount();
+        while (arrived.load() < 2 && GetTickCount() - begun < 10000)
+        {
+            Sleep(1);
+        }
+        EXPECT_EQ(arrived.load(), 2) << "a thread did not finish setting up within 10 s";
+        SetEvent(start.get());
+    }
+    for (const ThreadResults& result : results)
+    {
+        EXPECT_TRUE(result.ready);
+        EXPECT_EQ(result.unexpected, std::vector<std::wstring>{});
+    }
+    EXPECT_GE(slowRegistration.calls(), 2u);
+    EXPECT_FALSE(dialogClassRegistered(dll())) << "the dialog's class outlives its dialogs";
+    expectNothingLeftAndAWorkingCommand();
+}
+
+// Runs session_end_host (beside this program) with `mode`; its exit code, or nullopt when it
+// did not end within 30 s (it is ended then).
+std::optional<DWORD> runSessionEndHost(const std::string& mode)
+{
+    char path[MAX_PATH];
+    std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    program.resize(program.find_last_of("\\/") + 1);
+    std::string commandLine = "\"" + program + "session_end_host.exe\" " + mode;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+    {
+        ADD_FAILURE() << "cannot start " << commandLine;
+        return std::nullopt;
+    }
+    const pellwick::UniqueKernelHandle thread(process.hThread);
+    const pellwick::UniqueKernelHandle child(process.hProcess);
+    if (WaitForSingleObject(child.get(), 30000) != WAIT_OBJECT_0)
+    {
+        TerminateProcess(child.get(), 1);
+        WaitForSingleObject(child.get(), 5000);
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(child.get(), &code);
+    return code;
+}
+
+// The session ends with the dialog open and both boxes typed in (tests/module/SessionEndHost):
+// the texts are stored at WM_ENDSESSION, once, although the process then ends without a
+// destruction; a write that fails then is logged, never boxed (no box can be answered at
+// logoff); an end that is called off leaves the dialog working, and its close stores the texts.
+TEST_F(InjectedFailure, TheEndOfTheSessionStoresTheTypedTexts)
+{
+    constexpr char kTypedHeader[] = "Typed header";
+    constexpr char kTypedFooter[] = "Typed footer";
+    const struct
+    {
+        const char* name;
+        const char* mode;
+        DWORD writes; // the plug-in's settings writes, as the host's exit code
+        const char* header;
+        const char* footer;
+    } rows[] = {
+        {"ExitProcess right after WM_ENDSESSION", "exit", 2, kTypedHeader, kTypedFooter},
+        {"TerminateProcess right after WM_ENDSESSION", "terminate", 2, kTypedHeader, kTypedFooter},
+        {"the header's write fails at the end: logged, and the footer left", "failing-write", 1,
+         kStoredHeader, kStoredFooter},
+        {"the host goes on and closes the dialog: no second write", "goes-on", 2, kTypedHeader, kTypedFooter},
+        {"the end called off, more typing, the close box", "called-off", 2,
+         "Typed header after the end was called off", kTypedFooter},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        resetState();
+        const std::optional<DWORD> exitCode = runSessionEndHost(row.mode);
+        ASSERT_TRUE(exitCode.has_value()) << "the host did not end: the session's end hung (a box?)";
+        EXPECT_EQ(*exitCode, row.writes) << "90: a box was shown, 91: the end was refused, 92: written when "
+                                            "called off, 93, 94: the host or its command failed";
+        EXPECT_EQ(storedSetting("Header"), row.header);
+        EXPECT_EQ(storedSetting("Footer"), row.footer);
+    }
     expectNothingLeftAndAWorkingCommand();
 }
 

@@ -80,7 +80,16 @@ void CALLBACK UiDriver::tick(HWND, UINT, UINT_PTR, DWORD)
         seenNow.errorBoxCentred = std::abs(dx) <= 2 && std::abs(dy) <= 2;
         seenNow.hostDisabledByBox = !IsWindowEnabled(active->host_);
         seenNow.hiddenDisabledByBox = !IsWindowEnabled(active->hidden_);
+        seenNow.errorBoxTopmost = (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         SendMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    HWND dialogBox = FindWindowA("#32770", "Pellwick");
+    if (dialogBox != nullptr && IsWindowVisible(dialogBox))
+    {
+        ++seenNow.dialogErrorBoxes;
+        seenNow.dialogErrorBoxTopmost = (GetWindowLongA(dialogBox, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        SendMessageA(dialogBox, WM_COMMAND, IDOK, 0);
         return;
     }
     HWND dialog = FindWindowA(nullptr, "Pellwick");
@@ -88,6 +97,8 @@ void CALLBACK UiDriver::tick(HWND, UINT, UINT_PTR, DWORD)
     {
         ++seenNow.dialogs;
         seenNow.hostDisabledByDialog = !IsWindowEnabled(active->host_);
+        seenNow.dialogTopmost = (GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        seenNow.dialogOwned = GetWindow(dialog, GW_OWNER) != nullptr;
         HWND copy = FindWindowExA(dialog, nullptr, "Button", "Copy to Clipboard");
         if (copyInDialog && copy != nullptr)
         {

@@ -18,13 +18,19 @@ struct UiSeen
     bool errorBoxCentred = false;
     bool hostDisabledByBox = false;
     bool hiddenDisabledByBox = false; // the hidden window, which modality leaves alone
-    int dialogs = 0;                  // posting dialogs shown
+    bool errorBoxTopmost = false;
+    int dialogs = 0; // posting dialogs shown
     bool hostDisabledByDialog = false;
+    bool dialogTopmost = false;
+    bool dialogOwned = false;
+    int dialogErrorBoxes = 0; // boxes of the dialog's error display, captioned "Pellwick"
+    bool dialogErrorBoxTopmost = false;
 };
 
 // While alive: a visible top-level window standing for the host's main window and a hidden one
 // (one each per process), and a timer that answers every "Error" box with OK and every posting
-// dialog by clicking "Copy to Clipboard" (or its close box when `copy` is false).
+// dialog by clicking "Copy to Clipboard" (or its close box when `copy` is false); the dialog's
+// own error boxes are answered with OK too.
 class UiDriver
 {
   public:

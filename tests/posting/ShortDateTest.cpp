@@ -1,6 +1,7 @@
 // The short date format: patterns, the calendar range, and the locale read at initialisation.
 #include "posting/ShortDate.h"
 
+#include "tests/support/HostFloatingPoint.h"
 #include "tests/support/ThrownError.h"
 #include "win/Error.h"
 #include "win/Text.h"
@@ -138,6 +139,47 @@ TEST(ShortDateFormat, RejectsDatesOutsideTheCalendar)
         EXPECT_EQ(row.expected, error.message());
         EXPECT_EQ(S_OK, error.code()) << row.expected;
         EXPECT_EQ("kept", text) << row.expected;
+    }
+}
+
+// A host that unmasks invalid operation (and zero divide, overflow) gets the same words: the
+// range test classifies NaN and the infinities before it compares, and nothing of it traps.
+TEST(ShortDateFormat, RejectsDatesOutsideTheCalendarWithExceptionsUnmasked)
+{
+    const ShortDateFormat format(kEnglishUs, L"M/d/yyyy", L"/");
+    for (const DATE date : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 1e308, -1e308})
+    {
+        std::string masked;
+        std::string text = "kept";
+        try
+        {
+            format.append(text, date);
+        }
+        catch (const Error& error)
+        {
+            masked = error.message();
+        }
+        std::string unmasked;
+        pellwick::tests::FloatingPointState after;
+        {
+            const pellwick::tests::ScopedUnmaskingHost host;
+            try
+            {
+                format.append(text, date);
+            }
+            catch (const Error& error)
+            {
+                unmasked = error.message();
+            }
+            after = pellwick::tests::floatingPointState();
+        }
+        SCOPED_TRACE(masked);
+        EXPECT_NE(masked, "");
+        EXPECT_EQ(masked, unmasked);
+        EXPECT_EQ("kept", text);
+        EXPECT_EQ(after.x87, pellwick::tests::kUnmaskingHost.x87);
+        EXPECT_EQ(after.mxcsr & 0xFFC0u, pellwick::tests::kUnmaskingHost.mxcsr) << "control bits of MXCSR";
     }
 }
 

@@ -44,6 +44,10 @@ bool fails(Import import) noexcept
     {
         return false;
     }
+    if (const DWORD delay = state->delay.load())
+    {
+        Sleep(delay);
+    }
     const unsigned call = ++state->calls;
     const unsigned first = state->first.load();
     if (first == 0 || call < first || (call > first && !state->onward.load()))
@@ -461,6 +465,11 @@ void ScopedFailingImports::failFrom(FailAt when) noexcept
 {
     state_.onward = when.onward;
     state_.first = when.first == 0 ? 0 : state_.calls.load() + when.first;
+}
+
+void ScopedFailingImports::delayEachCall(DWORD milliseconds) noexcept
+{
+    state_.delay = milliseconds;
 }
 
 std::string describe(const std::vector<Import>& imports, FailAt when)

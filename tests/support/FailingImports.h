@@ -94,6 +94,8 @@ class ScopedFailingImports
     unsigned failures() const noexcept;
     // From now on, fail as `when` says, counting from the next call.
     void failFrom(FailAt when) noexcept;
+    // Every call through the patched entries first sleeps this long: a race's window widened.
+    void delayEachCall(DWORD milliseconds) noexcept;
 
     // The state the stand-ins share; public for them only.
     struct State
@@ -102,6 +104,7 @@ class ScopedFailingImports
         std::atomic<unsigned> failures{0};
         std::atomic<unsigned> first{0};
         std::atomic<bool> onward{false};
+        std::atomic<DWORD> delay{0};
         DWORD error = 0;
     };
 

@@ -1,8 +1,8 @@
 #include "form/ErrorDisplay.h"
 
-#include "win/Error.h"
 #include "form/MessageBox.h"
 #include "form/Topmost.h"
+#include "win/Error.h"
 #include "win/Text.h"
 
 #include <windows.h>

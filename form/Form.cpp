@@ -11,6 +11,7 @@
 #include "form/SystemMenu.h"
 #include "form/Topmost.h"
 #include "win/Error.h"
+#include "win/ScopeExit.h"
 #include "win/ScopedFloatingPointDefaults.h"
 #include "win/Text.h"
 
@@ -154,14 +155,7 @@ int Form::showModal()
     const ScopedActivation activation;
     modalResult_ = 0;
     modal_ = true;
-    struct ModalEnd
-    {
-        Form& form;
-        ~ModalEnd()
-        {
-            form.modal_ = false;
-        }
-    } modalEnd{*this};
+    const auto modalEnd = scopeExit([this]() noexcept { modal_ = false; });
     {
         DisabledThreadWindows disabled(window_);
         // Unowned, it would open behind a topmost host, out of reach.

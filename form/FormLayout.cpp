@@ -28,11 +28,10 @@ UniqueWindowDc screenDc()
 // The width of a label's caption as the label draws it, in `font`.
 int captionWidth(HDC dc, HFONT font, const ControlDefinition& control) noexcept
 {
-    const HGDIOBJ previous = SelectObject(dc, font);
+    const ScopedSelection selected = selectObject(dc, font);
     RECT rect{};
     const UINT prefix = (control.style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
     DrawTextW(dc, control.caption, -1, &rect, DT_CALCRECT | DT_SINGLELINE | DT_LEFT | prefix);
-    SelectObject(dc, previous);
     return rect.right - rect.left;
 }
 
@@ -60,10 +59,9 @@ FormScale formScaleFor(const FormDefinition& definition)
     }
     scale.fontHeight = MulDiv(definition.fontHeight, pixelsPerInch, definition.pixelsPerInch);
     UniqueHfont font(createFormFont(definition.fontName, scale.fontHeight));
-    const HGDIOBJ previous = SelectObject(screen.get(), font.get());
+    const ScopedSelection selected = selectObject(screen.get(), font.get());
     SIZE size{};
     const BOOL measured = GetTextExtentPoint32A(screen.get(), "0", 1, &size);
-    SelectObject(screen.get(), previous);
     if (measured && size.cy > 0)
     {
         scale.multiplier = size.cy;

@@ -1,10 +1,12 @@
 #include "posting/MainForm.h"
 
+#include "form/ErrorDisplay.h"
 #include "host/HostCall.h"
+#include "host/HostContract.h"
 #include "posting/MainFormLayout.h"
 #include "win/Clipboard.h"
 #include "win/Error.h"
-#include "form/ErrorDisplay.h"
+#include "win/ScopeExit.h"
 #include "win/Text.h"
 #include "win/UniqueBstr.h"
 
@@ -44,25 +46,6 @@ std::wstring windowText(HWND window, std::string_view context)
     text.resize(static_cast<size_t>(read));
     return text;
 }
-
-// Counts one running operation for as long as it lives.
-class ScopedCount
-{
-  public:
-    explicit ScopedCount(int& count) noexcept : count_(count)
-    {
-        ++count_;
-    }
-    ScopedCount(const ScopedCount&) = delete;
-    ScopedCount& operator=(const ScopedCount&) = delete;
-    ~ScopedCount()
-    {
-        --count_;
-    }
-
-  private:
-    int& count_;
-};
 
 // Puts `text` into `memo` as its whole text, unless both are empty. True when the text was set,
 // which also clears the memo's modify flag.
@@ -269,7 +252,8 @@ void TfrmMain::btnCopyToClipboardClick()
     {
         // The host may pump messages while it answers, and the window may be destroyed then:
         // FormDestroy leaves the list to the build that walks it (the object frees it later).
-        const ScopedCount build(runningBuilds_);
+        ++runningBuilds_;
+        const auto build = scopeExit([this]() noexcept { --runningBuilds_; });
         // The boxes hold what was typed; the post is in the ANSI code page, converted as the
         // system converts (a character the code page lacks becomes its look-alike or default).
         const std::string header = toAnsi(windowText(mmoHeader, "Cannot read the post header"));
@@ -310,9 +294,9 @@ void TfrmMain::Button1Click()
     {
         throw Error("The dialog has no host application", E_POINTER);
     }
-    UniqueBstr menu = UniqueBstr::fromAnsi("Help");
-    UniqueBstr item = UniqueBstr::fromAnsi("About Kelvadon...");
-    checkHost(FHost->MenuItemByCaption(0, 0, menu.get(), item.get()));
+    UniqueBstr menu = UniqueBstr::from(host::kAboutMenu);
+    UniqueBstr item = UniqueBstr::from(host::kAboutItem);
+    checkHost(FHost->MenuItemByCaption(host::kAboutOption1, host::kAboutOption2, menu.get(), item.get()));
 }
 
 } // namespace pellwick

@@ -345,7 +345,7 @@ TEST_F(InProcess, OverATopmostHostTheBoxAndTheDialogAreTopmostToo)
         {
             EXPECT_EQ(seen.dialogErrorBoxTopmost, row.topmostHost);
         }
-        EXPECT_EQ(postedIds(pellwick::tests::clipboardText()), "ID1");
+        EXPECT_EQ(postedIds(pellwick::test_support::clipboardText()), "ID1");
     }
     host_->clearFailures();
 }

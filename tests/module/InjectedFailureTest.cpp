@@ -549,7 +549,8 @@ TEST_F(InjectedFailure, ALongHeaderWhoseSecondReadFails)
     EXPECT_EQ(failing->failures(), 1u);
     EXPECT_EQ(failing->calls(), 3u) << "the header twice, the footer once";
     failing.reset();
-    EXPECT_EQ(pellwick::test_support::clipboardText(), withHeaderAndFooter(post_, kInitialHeader, kStoredFooter));
+    EXPECT_EQ(pellwick::test_support::clipboardText(),
+              withHeaderAndFooter(post_, kInitialHeader, kStoredFooter));
     EXPECT_EQ(storedSetting("Header"), longHeader);
     EXPECT_EQ(storedSetting("Footer"), kStoredFooter);
     expectNothingLeftAndAWorkingCommand();
@@ -621,7 +622,7 @@ TEST_F(InjectedFailure, AHostThatUnmasksFloatingPointExceptionsGetsTheMaskedResu
                 outcome.dialogs = driver.dialogs;
             }
             outcome.description = FAILED(outcome.result) ? pellwick::tests::takeErrorInfo().description : L"";
-            outcome.clipboard = pellwick::tests::clipboardText();
+            outcome.clipboard = pellwick::test_support::clipboardText();
             return outcome;
         };
         FloatingPointState after;

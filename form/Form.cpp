@@ -1,7 +1,5 @@
 #include "form/Form.h"
 
-#include "com/ComErrorEdge.h"
-#include "com/ComServer.h"
 #include "form/DisabledThreadWindows.h"
 #include "form/ErrorDisplay.h"
 #include "form/FormLayout.h"
@@ -11,6 +9,7 @@
 #include "form/SystemMenu.h"
 #include "form/Topmost.h"
 #include "win/Error.h"
+#include "win/ModuleState.h"
 #include "win/ScopeExit.h"
 #include "win/ScopedFloatingPointDefaults.h"
 #include "win/Text.h"
@@ -220,15 +219,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         close(IDCANCEL);
         return 0;
     case WM_COMMAND:
-        // Commands without a control (IDOK and IDCANCEL from the dialog manager) do nothing. A
-        // click starts a handler: error information that an earlier failure left is no reason
-        // of the handler's failures.
+        // Commands without a control (IDOK and IDCANCEL from the dialog manager) do nothing.
         if (lParam != 0)
         {
-            if (HIWORD(wParam) == BN_CLICKED)
-            {
-                clearErrorInfo();
-            }
             onCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         }
         return 0;

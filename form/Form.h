@@ -15,9 +15,9 @@
 // and shown as it is; a form converts to the ANSI code page only where it hands text on.
 #pragma once
 
-#include "com/ComServer.h"
 #include "form/DialogKeys.h"
 #include "form/FormDefinition.h"
+#include "win/ModuleState.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>
@@ -74,8 +74,11 @@ class Form
     void createControls(const FormDefinition& definition, const FormScale& scale);
     void destroyWindow() noexcept;
 
-    // First member, so released last: the window and its class are gone by then.
-    ScopedServerHold hold_;
+    // The form's window class and window procedure are the module's code: while a form lives the
+    // module must stay loaded, also when the call that made the form has returned to a host that
+    // would otherwise unload it. First member, so released last: the window and its class are
+    // gone by then.
+    ScopedModuleHold hold_;
     HWND window_ = nullptr;
     const wchar_t* windowClass_ = nullptr;
     UniqueHfont font_;

@@ -1,5 +1,6 @@
 #include "posting/MainForm.h"
 
+#include "com/ComErrorEdge.h"
 #include "form/ErrorDisplay.h"
 #include "host/HostCall.h"
 #include "host/HostContract.h"
@@ -236,6 +237,9 @@ void TfrmMain::onCommand(HWND control, UINT notification)
     {
         return;
     }
+    // A click starts a handler, which may call the host: error information that an earlier
+    // failure left on the thread is no reason of this handler's failures.
+    clearErrorInfo();
     if (control == btnCopyToClipboard)
     {
         btnCopyToClipboardClick();

@@ -132,6 +132,20 @@ HWND Form::control(std::string_view name) const
     throw Error("The form has no control " + std::string(name));
 }
 
+HWND Form::controlOf(HWND window, const FormDefinition& definition, std::string_view name) noexcept
+{
+    int id = kFirstControlId;
+    for (const ControlDefinition& control : definition.controls)
+    {
+        if (control.name == name)
+        {
+            return GetDlgItem(window, id);
+        }
+        ++id;
+    }
+    return nullptr;
+}
+
 void Form::destroyWindow() noexcept
 {
     if (window_ == nullptr)

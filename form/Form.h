@@ -52,6 +52,10 @@ class Form
 
     // A control by its designer name; throws Error for a name the definition does not hold.
     HWND control(std::string_view name) const;
+    // The same for code that has a form's window but not its object (tests and tools driving
+    // the dialog of a loaded module): the control that the form made from `definition` has for
+    // `name`, or null when there is none.
+    static HWND controlOf(HWND window, const FormDefinition& definition, std::string_view name) noexcept;
 
     // The scale the form was laid out with (FormScale), for this screen.
     static FormScale scaleFor(const FormDefinition& definition);

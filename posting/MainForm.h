@@ -45,6 +45,7 @@ class TfrmMain : public Form
     void AddProfileId(ProfileId&& id);
     // Makes room in FProfileIds for `count` more IDs, for a caller that knows how many come.
     void reserveProfileIds(std::size_t count);
+
     // The controls, by their designer names (children of the window, which owns them).
     HWND Label1 = nullptr;
     HWND mmoHeader = nullptr;
@@ -73,7 +74,7 @@ class TfrmMain : public Form
 
     void FormCreate();
     void FormDestroy() noexcept;
-    // Header and footer written as FormDestroy writes them, once for the dialog's life: at the
+    // The memos' texts written as FormDestroy writes them, once for the dialog's life: at the
     // end of the session (failures logged, since no box can be shown then) or at destruction
     // (failures boxed).
     void storeSettings(bool showFailures) noexcept;
@@ -84,11 +85,11 @@ class TfrmMain : public Form
     // afterwards, so that a later change is the user's. Returns false when the value could not
     // be read.
     bool readSetting(const Memo& memo) noexcept;
-    // Writes the memo's whole text to its settings value. `unread` says the value could not be
-    // read when the dialog was created; then it is written only if the user has changed the
-    // memo since, so a stored value the dialog never showed is not overwritten. When the memo's
-    // text cannot be read, the stored value stays as it is and the failure is reported as a
-    // failed write would be.
+    // Writes the memo's whole text to its settings value. The memo's `unread` says the value
+    // could not be read when the dialog was created; then it is written only if the user has
+    // changed the memo since, so a stored value the dialog never showed is not overwritten.
+    // When the memo's text cannot be read, the stored value stays as it is and the failure is
+    // reported as a failed write would be.
     void storeSetting(const Memo& memo);
     // The texts of the memos, converted to the ANSI code page as the post is written in it.
     MemoTexts memoTexts() const;
@@ -96,6 +97,8 @@ class TfrmMain : public Form
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;
     Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
+    // One row per remembered memo; a new one needs its control in frmMain, a row here and its
+    // place in MemoTexts.
     std::array<Memo, 2> memos_{{
         {frmMainControls::mmoHeader, kHeaderValue, &MemoTexts::header, "Cannot read the post header"},
         {frmMainControls::mmoFooter, kFooterValue, &MemoTexts::footer, "Cannot read the post footer"},

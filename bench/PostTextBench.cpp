@@ -98,7 +98,7 @@ void fill(Collection& c, size_t count)
         c.ids.push_back(pellwick::toAnsi(id));
         c.wideIds.push_back(UniqueBstr::from(id));
     }
-    c.post = pellwick::BuildPostText(kHeader, kFooter, c.ids, c.host.Get());
+    c.post = pellwick::BuildPostText({kHeader, kFooter}, c.ids, c.host.Get());
 }
 
 // The floor, and with `block` the limit: the post's bytes are written into it in one go after
@@ -135,7 +135,7 @@ double buildRun(Collection& c)
 {
     GlobalText post;
     const double start = seconds();
-    pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
+    pellwick::BuildPostText(post, {kHeader, kFooter}, c.ids, c.host.Get());
     const double elapsed = seconds() - start;
     pellwick::bench::answerSink = pellwick::bench::answerSink + post.size();
     return elapsed;
@@ -146,7 +146,7 @@ double clickRun(Collection& c, HWND owner, double& inSetClipboardData)
 {
     const double start = seconds();
     GlobalText post;
-    pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
+    pellwick::BuildPostText(post, {kHeader, kFooter}, c.ids, c.host.Get());
     double set = 0;
     {
         UniqueHglobal block = post.finish();
@@ -192,7 +192,7 @@ size_t clickMemory(Collection& c, HWND owner)
         }
     });
     GlobalText post;
-    pellwick::BuildPostText(post, kHeader, kFooter, c.ids, c.host.Get());
+    pellwick::BuildPostText(post, {kHeader, kFooter}, c.ids, c.host.Get());
     highest = std::max(highest, workingSet());
     {
         pellwick::ClipboardText ready = pellwick::clipboardText(std::move(post), GetSystemDefaultLCID());

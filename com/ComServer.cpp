@@ -10,7 +10,6 @@ namespace
 ComServer* current = nullptr;
 LONG objects = 0;
 LONG locks = 0;
-LONG holds = 0;
 } // namespace
 
 ComServer::ComServer(HINSTANCE module) noexcept : module_(module)
@@ -99,19 +98,9 @@ LONG ComServer::lockCount() noexcept
     return InterlockedCompareExchange(&locks, 0, 0);
 }
 
-void ComServer::hold() noexcept
-{
-    InterlockedIncrement(&holds);
-}
-
-void ComServer::releaseHold() noexcept
-{
-    InterlockedDecrement(&holds);
-}
-
 LONG ComServer::holdCount() noexcept
 {
-    return InterlockedCompareExchange(&holds, 0, 0);
+    return moduleHoldCount();
 }
 
 std::wstring moduleFileName(HMODULE module)
@@ -135,14 +124,6 @@ std::wstring moduleFileName(HMODULE module)
         }
         path.resize(path.size() * 2);
     }
-}
-
-HMODULE thisModule() noexcept
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&thisModule), &module);
-    return module;
 }
 
 std::wstring progIdFor(std::wstring_view className)

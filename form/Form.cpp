@@ -1,7 +1,5 @@
 #include "form/Form.h"
 
-#include "com/ComErrorEdge.h"
-#include "com/ComServer.h"
 #include "form/DisabledThreadWindows.h"
 #include "form/ErrorDisplay.h"
 #include "form/FormLayout.h"
@@ -11,6 +9,7 @@
 #include "form/SystemMenu.h"
 #include "form/Topmost.h"
 #include "win/Error.h"
+#include "win/ModuleState.h"
 #include "win/ScopeExit.h"
 #include "win/ScopedFloatingPointDefaults.h"
 #include "win/Text.h"
@@ -133,6 +132,20 @@ HWND Form::control(std::string_view name) const
     throw Error("The form has no control " + std::string(name));
 }
 
+HWND Form::controlOf(HWND window, const FormDefinition& definition, std::string_view name) noexcept
+{
+    int id = kFirstControlId;
+    for (const ControlDefinition& control : definition.controls)
+    {
+        if (control.name == name)
+        {
+            return GetDlgItem(window, id);
+        }
+        ++id;
+    }
+    return nullptr;
+}
+
 void Form::destroyWindow() noexcept
 {
     if (window_ == nullptr)
@@ -220,15 +233,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         close(IDCANCEL);
         return 0;
     case WM_COMMAND:
-        // Commands without a control (IDOK and IDCANCEL from the dialog manager) do nothing. A
-        // click starts a handler: error information that an earlier failure left is no reason
-        // of the handler's failures.
+        // Commands without a control (IDOK and IDCANCEL from the dialog manager) do nothing.
         if (lParam != 0)
         {
-            if (HIWORD(wParam) == BN_CLICKED)
-            {
-                clearErrorInfo();
-            }
             onCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         }
         return 0;

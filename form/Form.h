@@ -15,9 +15,9 @@
 // and shown as it is; a form converts to the ANSI code page only where it hands text on.
 #pragma once
 
-#include "com/ComServer.h"
 #include "form/DialogKeys.h"
 #include "form/FormDefinition.h"
+#include "win/ModuleState.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>
@@ -52,6 +52,10 @@ class Form
 
     // A control by its designer name; throws Error for a name the definition does not hold.
     HWND control(std::string_view name) const;
+    // The same for code that has a form's window but not its object (tests and tools driving
+    // the dialog of a loaded module): the control that the form made from `definition` has for
+    // `name`, or null when there is none.
+    static HWND controlOf(HWND window, const FormDefinition& definition, std::string_view name) noexcept;
 
     // The scale the form was laid out with (FormScale), for this screen.
     static FormScale scaleFor(const FormDefinition& definition);
@@ -74,8 +78,11 @@ class Form
     void createControls(const FormDefinition& definition, const FormScale& scale);
     void destroyWindow() noexcept;
 
-    // First member, so released last: the window and its class are gone by then.
-    ScopedServerHold hold_;
+    // The form's window class and window procedure are the module's code: while a form lives the
+    // module must stay loaded, also when the call that made the form has returned to a host that
+    // would otherwise unload it. First member, so released last: the window and its class are
+    // gone by then.
+    ScopedModuleHold hold_;
     HWND window_ = nullptr;
     const wchar_t* windowClass_ = nullptr;
     UniqueHfont font_;

@@ -1,7 +1,7 @@
 #include "form/FormWindowClass.h"
 
-#include "com/ComServer.h"
 #include "win/Error.h"
+#include "win/ModuleState.h"
 #include "win/Text.h"
 
 #include <algorithm>

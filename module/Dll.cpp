@@ -1,11 +1,11 @@
 // The module: its initialisation and release, and the four exported entry points.
+#include "com/ComClassFactory.h"
+#include "com/ComServer.h"
 #include "module/KelvadonPIIntf.h"
 #include "module/Registration.h"
 #include "module/StaticRuntime.h"
 #include "plugin/Main.h"
 #include "posting/ShortDate.h"
-#include "com/ComClassFactory.h"
-#include "com/ComServer.h"
 #include "win/Error.h"
 #include "win/ScopedFloatingPointDefaults.h"
 
@@ -122,8 +122,8 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
     const ScopedFloatingPointDefaults floatingPoint;
-    // The module holds one factory reference of its own. An open dialog holds the module too: its
-    // window class and its modal loop live in the module's code.
+    // The module holds one factory reference of its own. An open dialog holds the module too
+    // (form/Form.h says why).
     const bool factoryHeld = module.factory && module.factory->referenceCount() > 1;
     const bool inUse =
         ComServer::objectCount() > 0 || ComServer::lockCount() > 0 || ComServer::holdCount() > 0;

@@ -3,9 +3,9 @@
 #include "plugin/VariantErrors.h"
 #include "plugin/VariantReference.h"
 #include "win/Error.h"
-#include "win/UniqueHandle.h"
 #include "win/Text.h"
 #include "win/UniqueBstr.h"
+#include "win/UniqueHandle.h"
 #include "win/UniqueVariant.h"
 
 #include <oleauto.h>

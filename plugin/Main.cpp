@@ -133,7 +133,7 @@ void THelloWorld::RunPostingCommand(LONG itemId)
     form.setHost(FHost);
     form.reserveProfileIds(list.size());
     list.forEachText([&form](ProfileId&& id) { form.AddProfileId(std::move(id)); });
-    form.ShowModal();
+    form.showModal();
 }
 
 COM_DECLSPEC_NOTHROW STDMETHODIMP THelloWorld::GetName(BSTR* name)

@@ -1,5 +1,6 @@
 #include "posting/MainForm.h"
 
+#include "com/ComErrorEdge.h"
 #include "form/ErrorDisplay.h"
 #include "host/HostCall.h"
 #include "host/HostContract.h"
@@ -75,6 +76,10 @@ TfrmMain::TfrmMain()
     mmoFooter = control(frmMainControls::mmoFooter);
     btnCopyToClipboard = control(frmMainControls::btnCopyToClipboard);
     Button1 = control(frmMainControls::Button1);
+    for (Memo& memo : memos_)
+    {
+        memo.window = control(memo.designerName);
+    }
     try
     {
         FormCreate();
@@ -128,31 +133,29 @@ void TfrmMain::reserveProfileIds(std::size_t count)
     FProfileIds.reserve(FProfileIds.size() + count);
 }
 
-int TfrmMain::ShowModal()
-{
-    return showModal();
-}
-
 void TfrmMain::FormCreate()
 {
     FProfileIds.clear();
     // A key that can be neither opened nor created reads as empty values; writing them back
     // reports the failure.
     FSettings.openKey(kSettingsKey, true);
-    headerUnread_ = !readSetting(kHeaderValue, mmoHeader);
-    footerUnread_ = !readSetting(kFooterValue, mmoFooter);
+    // Each in a guard of its own: a failure with one value does not affect the others.
+    for (Memo& memo : memos_)
+    {
+        memo.unread = !readSetting(memo);
+    }
 }
 
-bool TfrmMain::readSetting(const char* name, HWND memo) noexcept
+bool TfrmMain::readSetting(const Memo& memo) noexcept
 {
     bool read = false;
     bool textSet = false;
     try
     {
         // A value of another type keeps the memo's text, and is replaced by it at the close.
-        if (const std::optional<std::wstring> text = FSettings.readString(name))
+        if (const std::optional<std::wstring> text = FSettings.readString(memo.valueName))
         {
-            textSet = setMemoText(memo, *text);
+            textSet = setMemoText(memo.window, *text);
         }
         read = true;
     }
@@ -164,31 +167,41 @@ bool TfrmMain::readSetting(const char* name, HWND memo) noexcept
     // setting the text has cleared the flag already.
     if (!textSet)
     {
-        SendMessageW(memo, EM_SETMODIFY, FALSE, 0);
+        SendMessageW(memo.window, EM_SETMODIFY, FALSE, 0);
     }
     return read;
 }
 
-void TfrmMain::storeSetting(const char* name, HWND memo, bool unread)
+void TfrmMain::storeSetting(const Memo& memo)
 {
     // The stored text is the user's, only out of reach for the moment: the memo's initial
     // text must not take its place unless the user wrote one.
-    if (unread && SendMessageW(memo, EM_GETMODIFY, 0, 0) == 0)
+    if (memo.unread && SendMessageW(memo.window, EM_GETMODIFY, 0, 0) == 0)
     {
         return;
     }
     std::wstring text;
     try
     {
-        text = windowText(memo, name);
+        text = windowText(memo.window, memo.valueName);
     }
     catch (const Error&)
     {
         // What is stored stays: it is the last text of the user's that could be read. The
         // failure reads as a failed write.
-        throwSetDataFailed(name);
+        throwSetDataFailed(memo.valueName);
     }
-    FSettings.writeString(name, text);
+    FSettings.writeString(memo.valueName, text);
+}
+
+MemoTexts TfrmMain::memoTexts() const
+{
+    MemoTexts texts;
+    for (const Memo& memo : memos_)
+    {
+        texts.*memo.postText = toAnsi(windowText(memo.window, memo.readFailure));
+    }
+    return texts;
 }
 
 void TfrmMain::FormDestroy() noexcept
@@ -213,9 +226,12 @@ void TfrmMain::storeSettings(bool showFailures) noexcept
     }
     try
     {
-        // A failed header leaves the footer unwritten.
-        storeSetting(kHeaderValue, mmoHeader, headerUnread_);
-        storeSetting(kFooterValue, mmoFooter, footerUnread_);
+        // In the rows' order, the first failure ending it: a failed header leaves the footer
+        // unwritten, a failed footer keeps the header just written.
+        for (const Memo& memo : memos_)
+        {
+            storeSetting(memo);
+        }
     }
     catch (...)
     {
@@ -236,6 +252,9 @@ void TfrmMain::onCommand(HWND control, UINT notification)
     {
         return;
     }
+    // A click starts a handler, which may call the host: error information that an earlier
+    // failure left on the thread is no reason of this handler's failures.
+    clearErrorInfo();
     if (control == btnCopyToClipboard)
     {
         btnCopyToClipboardClick();
@@ -256,9 +275,7 @@ void TfrmMain::btnCopyToClipboardClick()
         const auto build = scopeExit([this]() noexcept { --runningBuilds_; });
         // The boxes hold what was typed; the post is in the ANSI code page, converted as the
         // system converts (a character the code page lacks becomes its look-alike or default).
-        const std::string header = toAnsi(windowText(mmoHeader, "Cannot read the post header"));
-        const std::string footer = toAnsi(windowText(mmoFooter, "Cannot read the post footer"));
-        BuildPostText(post, header, footer, FProfileIds, FHost.Get());
+        BuildPostText(post, memoTexts(), FProfileIds, FHost.Get());
     }
     if (destroyed_)
     {

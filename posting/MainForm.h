@@ -2,15 +2,18 @@
 // finished post to the clipboard; header and footer are remembered per user.
 #pragma once
 
-#include "host/PluginInterface.h"
-#include "posting/PostText.h"
 #include "form/Form.h"
+#include "host/PluginInterface.h"
+#include "posting/MainFormLayout.h"
+#include "posting/PostText.h"
 #include "win/RegistryKey.h"
 
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace pellwick
@@ -42,8 +45,6 @@ class TfrmMain : public Form
     void AddProfileId(ProfileId&& id);
     // Makes room in FProfileIds for `count` more IDs, for a caller that knows how many come.
     void reserveProfileIds(std::size_t count);
-    // Modal until closed by the copy or the close box; returns IDCANCEL for both.
-    int ShowModal();
 
     // The controls, by their designer names (children of the window, which owns them).
     HWND Label1 = nullptr;
@@ -58,28 +59,50 @@ class TfrmMain : public Form
     void onCommand(HWND control, UINT notification) override;
 
   private:
+    // A memo whose text is remembered per user and goes into the post. The rows of memos_ drive
+    // binding, reading, storing and the builder's input, in the order the values are stored.
+    struct Memo
+    {
+        const char* designerName;         // the control in frmMain
+        const char* valueName;            // the settings value below kSettingsKey
+        std::string MemoTexts::*postText; // where its text goes in the builder's input
+        const char* readFailure;          // the message when its text cannot be read for the post
+        HWND window = nullptr;            // bound by the designer name
+        // The stored value could not be read when the dialog was created (see storeSetting).
+        bool unread = false;
+    };
+
     void FormCreate();
     void FormDestroy() noexcept;
-    // Header and footer written as FormDestroy writes them, once for the dialog's life: at the
+    // The memos' texts written as FormDestroy writes them, once for the dialog's life: at the
     // end of the session (failures logged, since no box can be shown then) or at destruction
     // (failures boxed).
     void storeSettings(bool showFailures) noexcept;
     void btnCopyToClipboardClick();
     void Button1Click();
-    // Puts the named value into `memo` as its whole text; every failure is swallowed, leaving
-    // the memo as it was. The memo counts as unchanged afterwards. False when the value could
-    // not be read.
-    bool readSetting(const char* name, HWND memo) noexcept;
-    // Writes the memo's whole text to the named value; a value that could not be read
-    // (`unread`) only when the user has changed the memo since. A text that cannot be read
-    // leaves the stored value as it is and fails as a write does.
-    void storeSetting(const char* name, HWND memo, bool unread);
+    // Puts the memo's settings value into the memo as its whole text. Every failure is
+    // swallowed and leaves the memo as it was. Either way the memo counts as unchanged
+    // afterwards, so that a later change is the user's. Returns false when the value could not
+    // be read.
+    bool readSetting(const Memo& memo) noexcept;
+    // Writes the memo's whole text to its settings value. The memo's `unread` says the value
+    // could not be read when the dialog was created; then it is written only if the user has
+    // changed the memo since, so a stored value the dialog never showed is not overwritten.
+    // When the memo's text cannot be read, the stored value stays as it is and the failure is
+    // reported as a failed write would be.
+    void storeSetting(const Memo& memo);
+    // The texts of the memos, converted to the ANSI code page as the post is written in it.
+    MemoTexts memoTexts() const;
 
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;
     Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
-    bool headerUnread_ = false; // the stored values that could not be read at FormCreate
-    bool footerUnread_ = false;
+    // One row per remembered memo; a new one needs its control in frmMain, a row here and its
+    // place in MemoTexts.
+    std::array<Memo, 2> memos_{{
+        {frmMainControls::mmoHeader, kHeaderValue, &MemoTexts::header, "Cannot read the post header"},
+        {frmMainControls::mmoFooter, kFooterValue, &MemoTexts::footer, "Cannot read the post footer"},
+    }};
     bool destroyed_ = false; // FormDestroy has run
     bool stored_ = false;    // storeSettings has run
     int runningBuilds_ = 0;  // copy handlers inside BuildPostText, which walks FProfileIds

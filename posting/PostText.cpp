@@ -195,16 +195,16 @@ void appendBlock(GlobalText& post, const ProfileId& id, IKelvadonProfile& record
 
 } // namespace
 
-void BuildPostText(GlobalText& post, const std::string& header, const std::string& footer,
-                   const std::vector<ProfileId>& profileIds, IKelvadonAPI* host)
+void BuildPostText(GlobalText& post, const MemoTexts& memos, const std::vector<ProfileId>& profileIds,
+                   IKelvadonAPI* host)
 {
     if (host == nullptr)
     {
         throw Error("The post needs the host application", E_POINTER);
     }
-    post.tryReserve(post.size() + header.size() + footer.size() +
+    post.tryReserve(post.size() + memos.header.size() + memos.footer.size() +
                     std::min(profileIds.size(), SIZE_MAX / 2 / kBlockGuess) * kBlockGuess);
-    post.append(header);
+    post.append(memos.header);
     // One record reference for the whole build: the host replaces the record it holds.
     Microsoft::WRL::ComPtr<IKelvadonProfile> record;
     // The host only reads the ID during the call: one string serves them all.
@@ -219,14 +219,14 @@ void BuildPostText(GlobalText& post, const std::string& header, const std::strin
             appendBlock(post, id, *record.Get());
         }
     }
-    post.append(footer);
+    post.append(memos.footer);
 }
 
-std::string BuildPostText(const std::string& header, const std::string& footer,
-                          const std::vector<ProfileId>& profileIds, IKelvadonAPI* host)
+std::string BuildPostText(const MemoTexts& memos, const std::vector<ProfileId>& profileIds,
+                          IKelvadonAPI* host)
 {
     GlobalText post;
-    BuildPostText(post, header, footer, profileIds, host);
+    BuildPostText(post, memos, profileIds, host);
     return std::string(post.view());
 }
 

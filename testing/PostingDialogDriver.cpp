@@ -1,5 +1,7 @@
 #include "testing/PostingDialogDriver.h"
 
+#include "form/Form.h"
+#include "posting/MainFormLayout.h"
 #include "win/Error.h"
 
 #include <algorithm>
@@ -189,22 +191,25 @@ void PostingDialogDriver::tick()
 void PostingDialogDriver::useDialog(HWND dialog)
 {
     report_.dialogSeen = true;
-    const std::vector<HWND> boxes = childrenOf(dialog, L"Edit");
+    const HWND header = Form::controlOf(dialog, frmMain(), frmMainControls::mmoHeader);
+    const HWND footer = Form::controlOf(dialog, frmMain(), frmMainControls::mmoFooter);
     const HWND copy = copyButtonOf(dialog);
-    if (boxes.size() != 2 || copy == nullptr)
+    if (header == nullptr || footer == nullptr || copy == nullptr)
     {
-        fail("The Pellwick dialog does not hold two edit boxes and a \"Copy to Clipboard\" button");
+        fail(
+            "The Pellwick dialog does not hold the boxes mmoHeader and mmoFooter and a \"Copy to Clipboard\" "
+            "button");
         return;
     }
-    report_.headerBefore = textOf(boxes[0]);
-    report_.footerBefore = textOf(boxes[1]);
+    report_.headerBefore = textOf(header);
+    report_.footerBefore = textOf(footer);
     if (script_.header)
     {
-        SendMessageW(boxes[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(script_.header->c_str()));
+        SendMessageW(header, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(script_.header->c_str()));
     }
     if (script_.footer)
     {
-        SendMessageW(boxes[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(script_.footer->c_str()));
+        SendMessageW(footer, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(script_.footer->c_str()));
     }
     // A button in an inactive dialog may ignore BM_CLICK.
     SetActiveWindow(dialog);

@@ -2,7 +2,7 @@
 // loop, a thread timer finds the dialog among the thread's windows, types the header and footer
 // into its boxes and presses "Copy to Clipboard". Message boxes that appear are read and closed.
 // The dialog is found by its window class, which the plug-in registers and which no other window
-// of the host has.
+// of the host has, and its boxes by their designer names in the dialog's form definition.
 #pragma once
 
 #include <windows.h>

@@ -58,7 +58,7 @@ class Copy : public testing::Test
     {
         host->setRecording(false);
         const std::string post =
-            BuildPostText(kHeader, kFooter, {"025192051028", "883929004520"}, host.Get());
+            BuildPostText({kHeader, kFooter}, {"025192051028", "883929004520"}, host.Get());
         host->setRecording(true);
         return post;
     }

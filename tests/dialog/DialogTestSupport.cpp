@@ -283,7 +283,7 @@ int showModalDriven(TfrmMain& form, const std::function<void()>& steps)
             PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     });
-    const int result = form.ShowModal();
+    const int result = form.showModal();
     driver.join();
     return result;
 }

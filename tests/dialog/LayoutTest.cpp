@@ -8,6 +8,7 @@
 
 #include "com/ComServer.h"
 #include "form/Form.h"
+#include "posting/MainFormLayout.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueHandle.h"
 
@@ -271,6 +272,18 @@ TEST_F(Layout, ControlsMatchTheirDefinition)
         current = GetNextDlgTabItem(form.handle(), current, FALSE);
     }
     EXPECT_EQ(tabStops[0], current) << "after the last tab stop comes the first";
+}
+
+// Tools and tests that drive the dialog of a loaded module have its window, not its object.
+TEST_F(Layout, ControlsAreFoundFromTheWindowByTheirDesignerNames)
+{
+    TfrmMain form;
+    for (const ControlRow& row : kRows)
+    {
+        EXPECT_EQ(form.control(row.name), Form::controlOf(form.handle(), frmMain(), row.name)) << row.name;
+    }
+    EXPECT_EQ(nullptr, Form::controlOf(form.handle(), frmMain(), "mmoNone"));
+    EXPECT_EQ(nullptr, Form::controlOf(form.handle(), frmMain(), ""));
 }
 
 TEST_F(Layout, LabelsShowTheirWholeText)

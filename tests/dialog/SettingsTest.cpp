@@ -340,7 +340,7 @@ TEST_F(UnusableKey, DialogDestroyedWhileShownReportsAndGivesTheActivationBack)
         TfrmMain form;
         windowToDestroy = form.handle();
         SetTimer(nullptr, 0, 200, destroyFromOutside);
-        EXPECT_EQ(IDCANCEL, form.ShowModal());
+        EXPECT_EQ(IDCANCEL, form.showModal());
         EXPECT_FALSE(IsWindow(windowToDestroy));
     }
     const auto seen = boxes.boxes();

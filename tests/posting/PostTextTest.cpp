@@ -122,15 +122,15 @@ TEST_F(PostText, OneProfilesBlock)
     {
         auto host = HostDouble::create();
         host->addProfile(L"ID", row.profile);
-        EXPECT_EQ("H" + block(row.expected) + "F", BuildPostText("H", "F", {"ID"}, host.Get())) << row.name;
+        EXPECT_EQ("H" + block(row.expected) + "F", BuildPostText({"H", "F"}, {"ID"}, host.Get())) << row.name;
         expectBalanced(*host.Get(), row.name);
     }
 }
 
 TEST_F(PostText, NoProfilesGiveHeaderThenFooter)
 {
-    EXPECT_EQ("Header\r\nFooter", BuildPostText("Header\r\n", "Footer", {}, host_.Get()));
-    EXPECT_EQ("", BuildPostText("", "", {}, host_.Get()));
+    EXPECT_EQ("Header\r\nFooter", BuildPostText({"Header\r\n", "Footer"}, {}, host_.Get()));
+    EXPECT_EQ("", BuildPostText({"", ""}, {}, host_.Get()));
     EXPECT_TRUE(host_->calls().empty());
 }
 
@@ -138,7 +138,7 @@ TEST_F(PostText, IdIsCopiedUnescapedAndPassedAsWideText)
 {
     host_->addProfile(L"A\"B&<\xE9>", {.title = L"T"});
     const std::string id = "A\"B&<\xE9>";
-    EXPECT_EQ(block({.id = id, .heading = "T"}), BuildPostText("", "", {id}, host_.Get()));
+    EXPECT_EQ(block({.id = id, .heading = "T"}), BuildPostText({"", ""}, {id}, host_.Get()));
     EXPECT_EQ("GetProfile(" + id + ",1668,0)", host_->calls().front());
 }
 
@@ -147,7 +147,7 @@ TEST_F(PostText, ProfilesWithoutRecordAddNothing)
     host_->addProfile(L"A", {.title = L"First"});
     host_->addProfile(L"B", {.title = L"Second"});
     const std::string post =
-        BuildPostText("Head", "Foot", {"missing1", "A", "missing2", "B", "missing3"}, host_.Get());
+        BuildPostText({"Head", "Foot"}, {"missing1", "A", "missing2", "B", "missing3"}, host_.Get());
     EXPECT_EQ("Head" + block({.id = "A", .heading = "First"}) + block({.id = "B", .heading = "Second"}) +
                   "Foot",
               post);
@@ -161,7 +161,7 @@ TEST_F(PostText, OneRecordReferenceIsPassedInAndOut)
 {
     host_->addProfile(L"A", {});
     host_->addProfile(L"B", {});
-    BuildPostText("", "", {"A", "B", "nope", "A"}, host_.Get());
+    BuildPostText({"", ""}, {"A", "B", "nope", "A"}, host_.Get());
     EXPECT_EQ(2u, host_->recordsReplaced()) << "B replaces A, nothing replaces B, A replaces nothing";
     expectBalanced(*host_.Get());
 }
@@ -169,7 +169,7 @@ TEST_F(PostText, OneRecordReferenceIsPassedInAndOut)
 TEST_F(PostText, CallOrderForOneProfile)
 {
     host_->addProfile(L"A", {.widescreen = true, .anamorphic = false, .panAndScan = true, .fullFrame = true});
-    BuildPostText("", "", {"A"}, host_.Get());
+    BuildPostText({"", ""}, {"A"}, host_.Get());
     EXPECT_EQ((Calls{"GetProfile(A,1668,0)", "GetTitleSuffix", "GetTitle", "GetRegion(1)", "GetRegion(2)",
                      "GetRegion(3)", "GetRegion(4)", "GetRegion(5)", "GetRegion(6)", "GetReleaseDate",
                      "GetAspectRatio", "GetIsAnamorphic", "GetIsWidescreen", "GetMediaTypes"}),
@@ -196,7 +196,7 @@ TEST_F(PostText, FlagsAfterTheFirstTrueOneAreNotAsked)
     {
         auto host = HostDouble::create();
         host->addProfile(L"A", row.profile);
-        BuildPostText("", "", {"A"}, host.Get());
+        BuildPostText({"", ""}, {"A"}, host.Get());
         Calls asked;
         for (const std::string& call : host->calls())
         {
@@ -214,7 +214,7 @@ TEST_F(PostText, AnyNonZeroBooleanIsTrue)
     host_->setTrueValue(1);
     host_->addProfile(L"A", {.widescreen = true, .regions = {false, true}, .bluRay = true});
     EXPECT_EQ(block({.id = "A", .regions = "Region 2", .format = "Widescreen", .logos = kBluRay}),
-              BuildPostText("", "", {"A"}, host_.Get()));
+              BuildPostText({"", ""}, {"A"}, host_.Get()));
 }
 
 TEST_F(PostText, NonNegativeResultsAreSuccess)
@@ -223,7 +223,7 @@ TEST_F(PostText, NonNegativeResultsAreSuccess)
     host_->failOn(Op::GetRegion, S_FALSE);
     host_->failOn(Op::GetTitle, static_cast<HRESULT>(0x00040001));
     EXPECT_EQ(block({.id = "A", .heading = "T", .regions = "Region 1"}),
-              BuildPostText("", "", {"A"}, host_.Get()));
+              BuildPostText({"", ""}, {"A"}, host_.Get()));
 }
 
 TEST_F(PostText, GoldenPostIsByteExact)
@@ -258,7 +258,7 @@ TEST_F(PostText, GoldenPostIsByteExact)
     host_->addProfile(L"X6", {.aspectRatio = L"1.85", .releaseDate = 36000, .regions = {false, false, true}});
 
     const std::string post =
-        BuildPostText("Selling these, all in great shape:\r\n\r\n", "\r\nPM me with offers.\r\nThanks",
+        BuildPostText({"Selling these, all in great shape:\r\n\r\n", "\r\nPM me with offers.\r\nThanks"},
                       {"025192012325", "9780000000001", "MISSING", "ABC\"1", "X5", "X6"}, host_.Get());
     const std::string golden = readFixture("fixtures/golden_post.txt");
     ASSERT_FALSE(golden.empty());
@@ -301,7 +301,7 @@ TEST_F(PostText, HostFailureForTheSecondProfileDiscardsThePost)
         host->failOn(row.op, row.hr, L"Kelvadon failed at " + std::wstring(name.begin(), name.end()) + L".",
                      row.onCall);
         SCOPED_TRACE(name);
-        const Error error = THROWN_ERROR(BuildPostText("H", "F", {"A", "B", "C"}, host.Get()));
+        const Error error = THROWN_ERROR(BuildPostText({"H", "F"}, {"A", "B", "C"}, host.Get()));
         EXPECT_EQ("Kelvadon failed at " + name, error.message()) << name;
         EXPECT_EQ(row.hr, error.code()) << name;
         EXPECT_EQ(2u, host->callCount(Op::GetProfile)) << name << ": the build went on";
@@ -313,13 +313,13 @@ TEST_F(PostText, InvalidReleaseDateEndsTheBuild)
 {
     host_->addProfile(L"A", {.releaseDate = 1e7});
     EXPECT_EQ("Invalid date: 10000000 is not a day of the years 1 to 9999",
-              THROWN_ERROR(BuildPostText("", "", {"A"}, host_.Get())).message());
+              THROWN_ERROR(BuildPostText({"", ""}, {"A"}, host_.Get())).message());
     expectBalanced(*host_.Get());
 }
 
 TEST_F(PostText, WithoutAHostThereIsNoPost)
 {
-    EXPECT_EQ(E_POINTER, THROWN_ERROR(BuildPostText("", "", {}, nullptr)).code());
+    EXPECT_EQ(E_POINTER, THROWN_ERROR(BuildPostText({"", ""}, {}, nullptr)).code());
 }
 
 TEST_F(PostText, GermanShortDate)
@@ -327,7 +327,7 @@ TEST_F(PostText, GermanShortDate)
     ASSERT_TRUE(SetThreadLocale(MAKELCID(0x0407, SORT_DEFAULT)));
     pellwick::initializeShortDateFormat();
     host_->addProfile(L"A", {.releaseDate = 38415});
-    const std::string post = BuildPostText("", "", {"A"}, host_.Get());
+    const std::string post = BuildPostText({"", ""}, {"A"}, host_.Get());
     // Wine writes German dates d.M.yyyy, Windows dd.MM.yyyy.
     const bool german = post == block({.id = "A", .released = "4.3.2005"}) ||
                         post == block({.id = "A", .released = "04.03.2005"});
@@ -339,7 +339,7 @@ TEST_F(PostText, TitleOutsideTheCodePage)
 {
     ASSERT_EQ(1252u, GetACP());
     host_->addProfile(L"A", {.title = L"\u0100m\u00e9lie \u2603", .titleSuffix = L"\u041c\u0438\u0440"});
-    EXPECT_EQ(block({.id = "A", .heading = "Am\xE9lie ?: ???"}), BuildPostText("", "", {"A"}, host_.Get()));
+    EXPECT_EQ(block({.id = "A", .heading = "Am\xE9lie ?: ???"}), BuildPostText({"", ""}, {"A"}, host_.Get()));
 }
 
 // A null character would end the post for every reader of the clipboard's text: it is left out
@@ -352,7 +352,7 @@ TEST_F(PostText, NullCharactersAreLeftOutOfThePost)
                                   .aspectRatio = L"2.\0"
                                                  L"35"s});
     host_->addProfile(L"B"s, {.titleSuffix = L"\0"s});
-    const std::string post = BuildPostText("H", "F", {"ID\0X"s, "B"}, host_.Get());
+    const std::string post = BuildPostText({"H", "F"}, {"ID\0X"s, "B"}, host_.Get());
     EXPECT_EQ("H" + block({.id = "IDX", .heading = "Heat: Cut", .format = " 2.35:1"}) +
                   block({.id = "B", .heading = ": "}) + "F",
               post);
@@ -372,7 +372,7 @@ TEST_F(PostText, AFailedBuildLeavesNoMemoryBehind)
     for (int round = 0; round < 100; ++round)
     {
         pellwick::GlobalText post;
-        THROWN_ERROR(BuildPostText(post, "H", "F", ids, host_.Get()));
+        THROWN_ERROR(BuildPostText(post, {"H", "F"}, ids, host_.Get()));
         ASSERT_GE(post.capacity(), ids.size() * 400) << "round " << round << ": earlier blocks were kept";
     }
     expectBalanced(*host_.Get());

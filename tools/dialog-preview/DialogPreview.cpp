@@ -151,7 +151,7 @@ int run(int argc, char** argv)
         {
             SetTimer(nullptr, 0, closeAfter, closePreview);
         }
-        form.ShowModal();
+        form.showModal();
     }
     return 0;
 }

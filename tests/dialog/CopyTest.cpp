@@ -27,21 +27,16 @@ constexpr char kHeader[] = "Selling:\r\n";
 constexpr char kFooter[] = "\r\nPM me.";
 constexpr char kBefore[] = "what the clipboard held before";
 
-class Copy : public testing::Test
+class Copy : public DialogTest
 {
   protected:
     void SetUp() override
     {
-        deleteSettings();
-        host = HostDouble::create();
+        DialogTest::SetUp();
         host->addProfile(L"025192051028", {.title = L"Heat", .regions = {true}, .dvd = true});
         host->addProfile(L"883929004520",
                          {.title = L"Alien", .titleSuffix = L"Director's Cut", .bluRay = true});
         setClipboardText(kBefore);
-    }
-    void TearDown() override
-    {
-        deleteSettings();
     }
 
     // A dialog with both profiles, the host and the texts.
@@ -62,8 +57,6 @@ class Copy : public testing::Test
         host->setRecording(true);
         return post;
     }
-
-    ComPtr<HostDouble> host;
 };
 
 TEST_F(Copy, PutsExactlyThePostOnTheClipboardAndCloses)

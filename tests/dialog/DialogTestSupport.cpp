@@ -13,6 +13,17 @@
 namespace pellwick::tests
 {
 
+void DialogTest::SetUp()
+{
+    deleteSettings();
+    host = test_support::HostDouble::create();
+}
+
+void DialogTest::TearDown()
+{
+    deleteSettings();
+}
+
 void deleteSettings()
 {
     const LONG result = RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "posting/MainForm.h"
+#include "testing/HostDouble.h"
 #include "tests/support/ScopedThread.h"
 #include "win/RegistryKey.h"
 #include "win/UniqueHandle.h"
 
 #include <windows.h>
+#include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <functional>
@@ -18,6 +21,19 @@
 
 namespace pellwick::tests
 {
+
+// --- Fixture --------------------------------------------------------------------------------
+
+// A dialog test starts and ends with no header or footer stored, and has a host double of its
+// own.
+class DialogTest : public testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Microsoft::WRL::ComPtr<test_support::HostDouble> host;
+};
 
 // --- Registry -------------------------------------------------------------------------------
 

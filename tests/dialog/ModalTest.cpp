@@ -18,20 +18,8 @@ using Microsoft::WRL::ComPtr;
 namespace
 {
 
-class Modal : public testing::Test
+class Modal : public DialogTest
 {
-  protected:
-    void SetUp() override
-    {
-        deleteSettings();
-        host = HostDouble::create();
-    }
-    void TearDown() override
-    {
-        deleteSettings();
-    }
-
-    ComPtr<HostDouble> host;
 };
 
 enum class CloseBy

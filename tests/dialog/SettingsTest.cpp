@@ -60,17 +60,8 @@ const SettingsRow kRows[] = {
      "", ""},
 };
 
-class Settings : public testing::Test
+class Settings : public DialogTest
 {
-  protected:
-    void SetUp() override
-    {
-        deleteSettings();
-    }
-    void TearDown() override
-    {
-        deleteSettings();
-    }
 };
 
 void expectStoredSz(const char* name, const std::string& text)

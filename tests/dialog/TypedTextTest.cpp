@@ -78,20 +78,8 @@ std::optional<std::wstring> storedWideValue(const wchar_t* name)
     return bytes;
 }
 
-class TypedText : public testing::Test
+class TypedText : public DialogTest
 {
-  protected:
-    void SetUp() override
-    {
-        deleteSettings();
-        host = HostDouble::create();
-    }
-    void TearDown() override
-    {
-        deleteSettings();
-    }
-
-    ComPtr<HostDouble> host;
 };
 
 // Types `text` one character at a time, each seen in the box before the next. False, with the

@@ -1,6 +1,7 @@
 // Pellwick.dll in this process while the system calls under it fail, one named call at a time,
 // through its import address table: the posting command opens the dialog, copies and closes it,
 // and each failure ends in a clear word, with nothing lost and nothing left behind.
+#include "CommandOnThread.h"
 #include "ModuleUnderTest.h"
 #include "UiDriver.h"
 
@@ -1072,21 +1073,10 @@ TEST(InjectedFailureModule, AThreadWhoseExceptionStateFindsNoMemoryStillFailsCle
     ComPtr<IKelvadonPlugin> plugin;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
     ASSERT_EQ(plugin->Load(host.Get()), S_OK);
-    VARIANT one{};
-    one.vt = VT_I4;
-    one.lVal = 1;
     const ScopedFailingImports noBlocks(module.handle, Import::HeapAlloc, fromCall(1));
     for (unsigned thread = 1; thread <= kThreads; ++thread)
     {
-        HRESULT result = E_UNEXPECTED;
-        std::wstring description;
-        {
-            pellwick::tests::ScopedThread worker([&] {
-                const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
-                result = plugin->HandleEvent(100, one);
-                description = pellwick::tests::takeErrorInfo().description;
-            });
-        }
+        const auto [result, description] = pellwick::tests::postingCommandOnNewThread(*plugin.Get());
         EXPECT_EQ(result, kLocked) << "thread " << thread;
         EXPECT_EQ(description, L"Catalogue locked") << "thread " << thread;
     }

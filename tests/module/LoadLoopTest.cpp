@@ -2,6 +2,7 @@
 // the process keeps none of its TLS indexes or heap, and every load works (the posts exactly).
 // Every load throws inside the module: the C++ runtime takes what it keeps for a thread's
 // exceptions on the first throw, not at load.
+#include "CommandOnThread.h"
 #include "ModuleUnderTest.h"
 #include "UiDriver.h"
 
@@ -314,24 +315,13 @@ TEST(LoadLoop, AThreadThatThrowsInsideTheModuleLeavesNothingWhenItEnds)
     ComPtr<IKelvadonPlugin> plugin;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&plugin)), S_OK);
     ASSERT_EQ(plugin->Load(host.Get()), S_OK);
-    VARIANT one{};
-    one.vt = VT_I4;
-    one.lVal = 1;
 
     ProcessResources warm;
     int failedCommands = 0;
     int wrongErrors = 0;
     for (int thread = 1; thread <= kThreads; ++thread)
     {
-        HRESULT result = E_UNEXPECTED;
-        std::wstring description;
-        {
-            pellwick::tests::ScopedThread worker([&] {
-                const pellwick::ScopedCoInitialize com(pellwick::ScopedCoInitialize::OnFailure::tolerate);
-                result = plugin->HandleEvent(100, one);
-                description = pellwick::tests::takeErrorInfo().description;
-            });
-        }
+        const auto [result, description] = pellwick::tests::postingCommandOnNewThread(*plugin.Get());
         failedCommands += result == kLocked ? 1 : 0;
         wrongErrors += description != L"Catalogue locked" ? 1 : 0;
         if (thread == kWarmUp)

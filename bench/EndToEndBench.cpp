@@ -476,18 +476,25 @@ template <class Run> std::optional<Times> timed(const Watch& target, Run run, co
     return times;
 }
 
+// A window class as the product registers the dialog's.
+WNDCLASSEXW dialogLikeClass(WNDPROC windowProc, const wchar_t* name)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    return windowClass;
+}
+
 // Registering and unregistering the dialog's window class, as the product does for each command.
 double classCost()
 {
     constexpr int kCount = 10;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"PellwickBench.ClassCost";
+    const WNDCLASSEXW windowClass = dialogLikeClass(DefWindowProcW, L"PellwickBench.ClassCost");
     const double start = seconds();
     for (int i = 0; i < kCount; ++i)
     {
@@ -516,14 +523,7 @@ int run(const char* dllPath)
         std::fprintf(stderr, "no plug-in object\n");
         return 1;
     }
-    WNDCLASSEXW limitClass{};
-    limitClass.cbSize = sizeof limitClass;
-    limitClass.style = CS_DBLCLKS;
-    limitClass.lpfnWndProc = limitWindowProc;
-    limitClass.hInstance = GetModuleHandleW(nullptr);
-    limitClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    limitClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    limitClass.lpszClassName = kLimitClass;
+    const WNDCLASSEXW limitClass = dialogLikeClass(limitWindowProc, kLimitClass);
     if (RegisterClassExW(&limitClass) == 0)
     {
         std::fprintf(stderr, "cannot register the limit's window class\n");

@@ -51,7 +51,7 @@ bool copyAscii(std::wstring_view wide, char* to)
 
 std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
 {
-    if (copyAscii(wide, to))
+    if (wide.size() <= room && copyAscii(wide, to))
     {
         return wide.size();
     }

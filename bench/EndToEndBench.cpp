@@ -203,7 +203,8 @@ HWND limitButton(HWND window) noexcept
 }
 
 // The click: the host calls the builder must make, one write of the post into fresh global
-// memory, and the clipboard set and closed.
+// memory, and the clipboard set and closed. Written with the bare calls, not the product's
+// clipboard code, since it is what that code is measured against.
 void limitCopy(LimitCommand& command)
 {
     const std::string& post = *command.post;

@@ -4,6 +4,7 @@
 
 #include "testing/ClipboardAccess.h"
 #include "testing/HostDouble.h"
+#include "win/Clipboard.h"
 #include "win/Error.h"
 #include "win/Text.h"
 
@@ -366,9 +367,7 @@ TEST_F(Copy, WindowDestroyedWhenTheHostLosesTheClipboardEndsTheDialog)
     const HWND owner = CreateWindowExA(0, ownerClass.lpszClassName, "Host", WS_OVERLAPPEDWINDOW, 0, 0, 100,
                                        100, nullptr, nullptr, ownerClass.hInstance, nullptr);
     ASSERT_NE(nullptr, owner);
-    ASSERT_TRUE(OpenClipboard(owner));
-    EmptyClipboard();
-    CloseClipboard();
+    ScopedClipboard::open(owner).empty(); // the host's window becomes the clipboard's owner
     ASSERT_EQ(owner, GetClipboardOwner());
     MessageBoxWatcher boxes;
     std::optional<StoredValue> headerAtDestruction;

@@ -128,7 +128,9 @@ void appendRelease(GlobalText& post, IKelvadonProfile& record)
     checkHost(record.GetReleaseDate(&released));
 
     post.append(R"([DIVLEFT MARGIN="10px"]Released: )"sv);
-    post.append(formatShortDate(released));
+    // Formatted in place: the date's fields go straight into the post.
+    const ShortDateFormat& format = shortDateFormat();
+    post.append(format.maxSize(), [&format, released](char* to) { return format.write(to, released); });
     post.append("[/DIVLEFT][BR]"sv);
 }
 

@@ -42,31 +42,31 @@ wchar_t lower(wchar_t c)
 // OLE dates of the first and the last day of the years 1 to 9999.
 constexpr long kFirstOleDay = -693593; // 1 January 1
 constexpr long kLastOleDay = 2958465;  // 31 December 9999
-constexpr long kOleDayOfUnixEpoch = 25569;
 
 struct CivilDate
 {
-    long year;
+    unsigned year;    // 1 to 9999
     unsigned month;   // 1 to 12
     unsigned day;     // 1 to 31
     unsigned weekday; // 0 Monday to 6 Sunday
 };
 
-// The proleptic Gregorian calendar date of a day counted from 1 January 1970 (H. Hinnant's
-// civil_from_days).
-CivilDate civilFromDays(long z)
+// The proleptic Gregorian calendar date of an OLE day of the years 1 to 9999 (H. Hinnant's
+// civil_from_days, counted from 1 March of the year 0). In those years the count is never
+// negative, so it runs unsigned, where a division by a constant is a multiplication.
+CivilDate civilFromOleDay(long oleDay)
 {
-    const long days = z;
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned long>(z - era * 146097);
-    const unsigned long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned long mp = (5 * doy + 2) / 153;
-    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    const long year = static_cast<long>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-    const auto weekday = static_cast<unsigned>(((days % 7) + 7 + 3) % 7); // 1 January 1970 was a Thursday
+    constexpr long kOleDayOfMarch1Year0 = -693899;
+    const auto z = static_cast<unsigned>(oleDay - kOleDayOfMarch1Year0);
+    const unsigned era = z / 146097;
+    const unsigned doe = z - era * 146097;
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    const unsigned year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const unsigned weekday = (z + 2) % 7; // 1 March of the year 0 was a Wednesday
     return {year, month, day, weekday};
 }
 
@@ -88,22 +88,30 @@ CivilDate civilFromDays(long z)
     throw Error(std::string("Invalid date: ") + value + " is not a day of the years 1 to 9999");
 }
 
-// Appends `value` in decimal with at least `minDigits` (at most 10) digits.
-void appendNumber(std::string& out, unsigned long value, size_t minDigits)
+// Writes `value` (below 100) in decimal, with a leading zero if `padded`.
+char* writeTwoDigits(char* to, unsigned value, bool padded)
 {
-    char digits[16];
-    char* const end = digits + sizeof digits;
-    char* first = end;
-    do
+    if (padded || value >= 10)
     {
-        *--first = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (static_cast<size_t>(end - first) < minDigits)
-    {
-        *--first = '0';
+        *to++ = static_cast<char>('0' + value / 10);
     }
-    out.append(first, end);
+    *to++ = static_cast<char>('0' + value % 10);
+    return to;
+}
+
+char* writeText(char* to, std::string_view text)
+{
+    return std::copy(text.begin(), text.end(), to);
+}
+
+size_t longest(const auto& names)
+{
+    size_t most = 0;
+    for (const std::string& name : names)
+    {
+        most = std::max(most, name.size());
+    }
+    return most;
 }
 
 // The day of an OLE date, counted like the date itself, as the system's conversions read it:
@@ -150,6 +158,33 @@ ShortDateFormat::ShortDateFormat(LCID locale, std::wstring_view pattern, std::ws
     {
         dayNames_[i] = toAnsi(localeText(locale, LOCALE_SDAYNAME1 + i));
         dayAbbreviations_[i] = toAnsi(localeText(locale, LOCALE_SABBREVDAYNAME1 + i));
+    }
+    for (const Token& token : tokens_)
+    {
+        switch (token.field)
+        {
+        case Field::Literal:
+            maxSize_ += token.literal.size();
+            break;
+        case Field::DayAbbreviation:
+            maxSize_ += longest(dayAbbreviations_);
+            break;
+        case Field::DayName:
+            maxSize_ += longest(dayNames_);
+            break;
+        case Field::MonthAbbreviation:
+            maxSize_ += longest(monthAbbreviations_);
+            break;
+        case Field::MonthName:
+            maxSize_ += longest(monthNames_);
+            break;
+        case Field::Year4:
+            maxSize_ += 4;
+            break;
+        default: // day, month or year of the century: two digits at most
+            maxSize_ += 2;
+            break;
+        }
     }
 }
 
@@ -241,54 +276,72 @@ void ShortDateFormat::parse(std::wstring_view pattern, std::wstring_view separat
 
 void ShortDateFormat::append(std::string& out, DATE date) const
 {
+    const size_t size = out.size();
+    out.resize(size + maxSize_);
+    try
+    {
+        out.resize(size + write(out.data() + size, date));
+    }
+    catch (...)
+    {
+        out.resize(size);
+        throw;
+    }
+}
+
+size_t ShortDateFormat::write(char* const to, DATE date) const
+{
     const std::optional<long> day = oleDay(date);
     if (!day)
     {
         throwInvalidDate(date);
     }
-    const CivilDate civil = civilFromDays(*day - kOleDayOfUnixEpoch);
+    const CivilDate civil = civilFromOleDay(*day);
+    char* end = to;
     for (const Token& token : tokens_)
     {
         switch (token.field)
         {
         case Field::Literal:
-            out += token.literal;
+            end = writeText(end, token.literal);
             break;
         case Field::Day:
-            appendNumber(out, civil.day, 1);
+            end = writeTwoDigits(end, civil.day, false);
             break;
         case Field::Day2:
-            appendNumber(out, civil.day, 2);
+            end = writeTwoDigits(end, civil.day, true);
             break;
         case Field::DayAbbreviation:
-            out += dayAbbreviations_[civil.weekday];
+            end = writeText(end, dayAbbreviations_[civil.weekday]);
             break;
         case Field::DayName:
-            out += dayNames_[civil.weekday];
+            end = writeText(end, dayNames_[civil.weekday]);
             break;
         case Field::Month:
-            appendNumber(out, civil.month, 1);
+            end = writeTwoDigits(end, civil.month, false);
             break;
         case Field::Month2:
-            appendNumber(out, civil.month, 2);
+            end = writeTwoDigits(end, civil.month, true);
             break;
         case Field::MonthAbbreviation:
-            out += monthAbbreviations_[civil.month - 1];
+            end = writeText(end, monthAbbreviations_[civil.month - 1]);
             break;
         case Field::MonthName:
-            out += monthNames_[civil.month - 1];
+            end = writeText(end, monthNames_[civil.month - 1]);
             break;
         case Field::Year:
-            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 1);
+            end = writeTwoDigits(end, civil.year % 100, false);
             break;
         case Field::Year2:
-            appendNumber(out, static_cast<unsigned long>(civil.year % 100), 2);
+            end = writeTwoDigits(end, civil.year % 100, true);
             break;
         case Field::Year4:
-            appendNumber(out, static_cast<unsigned long>(civil.year), 4);
+            end = writeTwoDigits(end, civil.year / 100, true);
+            end = writeTwoDigits(end, civil.year % 100, true);
             break;
         }
     }
+    return static_cast<size_t>(end - to);
 }
 
 namespace

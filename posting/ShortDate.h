@@ -37,6 +37,15 @@ class ShortDateFormat
     // <value> is not a day of the years 1 to 9999".
     void append(std::string& out, DATE date) const;
 
+    // The most bytes write() puts for any date: the literals, the longest names and the digits.
+    size_t maxSize() const noexcept
+    {
+        return maxSize_;
+    }
+    // Writes the date part of `date` as append() does, straight to `to`, which has room for
+    // maxSize() bytes; returns how many it wrote. Throws as append() does, before it writes.
+    size_t write(char* to, DATE date) const;
+
   private:
     enum class Field
     {
@@ -67,6 +76,7 @@ class ShortDateFormat
     std::array<std::string, 12> monthAbbreviations_;
     std::array<std::string, 7> dayNames_; // Monday first, as the locale numbers them
     std::array<std::string, 7> dayAbbreviations_;
+    size_t maxSize_ = 0;
 };
 
 // Reads the short date format of the calling thread's locale (GetThreadLocale), used for every

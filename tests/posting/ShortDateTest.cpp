@@ -272,3 +272,33 @@ TEST(ShortDateFormat, AgreesWithTheSystemForEveryLocale)
         }
     }
 }
+
+// The post gives write() exactly maxSize() bytes of room: every name of every locale, in every
+// field, stays inside it, and write() agrees with append().
+TEST(ShortDateFormat, WritesWithinItsMostSize)
+{
+    g_locales.clear();
+    ASSERT_TRUE(EnumSystemLocalesW(collectLocale, LCID_SUPPORTED));
+    constexpr char kSentinel = '\x5A';
+    for (const LCID locale : g_locales)
+    {
+        const ShortDateFormat formats[] = {
+            ShortDateFormat(locale), ShortDateFormat(locale, L"dddd ddd dd d MMMM MMM MM M yyyy yy y", L"/")};
+        for (const ShortDateFormat& format : formats)
+        {
+            // Two years of days: every month name and every day name, one- and two-digit days.
+            for (DATE date = 36526; date < 36526 + 731; ++date)
+            {
+                std::vector<char> room(format.maxSize() + 16, kSentinel);
+                const size_t written = format.write(room.data(), date);
+                std::string text;
+                format.append(text, date);
+                ASSERT_LE(written, format.maxSize())
+                    << "locale " << std::hex << locale << std::dec << ", date " << date;
+                ASSERT_EQ(text, std::string_view(room.data(), written));
+                ASSERT_EQ(std::vector<char>(16, kSentinel), std::vector<char>(room.end() - 16, room.end()))
+                    << "locale " << std::hex << locale << std::dec << ", date " << date;
+            }
+        }
+    }
+}

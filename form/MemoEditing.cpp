@@ -9,9 +9,6 @@ namespace pellwick
 namespace
 {
 
-// The memo's own window procedure, kept with the window while ours stands in for it.
-constexpr wchar_t kMemoProcProperty[] = L"Pellwick.MemoProc";
-
 // A multi-line edit that the dialog manager drives posts WM_CLOSE to its parent on Escape, as
 // a dialog's cancel would. Our forms have no cancel: the memo declines Escape, so the dialog
 // manager sends IDCANCEL, which finds no control. Ctrl+A selects the whole text, as in any
@@ -22,7 +19,10 @@ constexpr wchar_t kMemoProcProperty[] = L"Pellwick.MemoProc";
 LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     const ScopedFloatingPointDefaults floatingPoint;
-    const auto original = reinterpret_cast<WNDPROC>(GetPropW(memo, kMemoProcProperty));
+    // The memo's own window procedure, kept in the window's user data while ours stands in for
+    // it: read in the process, where a window property takes a trip to the window server on
+    // every message.
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(memo, GWLP_USERDATA));
     if (original == nullptr)
     {
         return DefWindowProcW(memo, message, wParam, lParam);
@@ -47,7 +47,7 @@ LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_NCDESTROY:
         SetWindowLongPtrW(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropW(memo, kMemoProcProperty);
+        SetWindowLongPtrW(memo, GWLP_USERDATA, 0);
         break;
     default:
         break;
@@ -67,7 +67,14 @@ void makeMemoEditing(HWND memo)
     // No length limit but the system's (the default stops typing at 30000 characters).
     SendMessageW(memo, EM_SETLIMITTEXT, 0, 0);
     const LONG_PTR original = GetWindowLongPtrW(memo, GWLP_WNDPROC);
-    if (original == 0 || !SetPropW(memo, kMemoProcProperty, reinterpret_cast<HANDLE>(original)))
+    if (original == 0)
+    {
+        throwLastError();
+    }
+    // SetWindowLongPtr returns the previous value, zero here, so its failure shows only in the
+    // error code.
+    SetLastError(ERROR_SUCCESS);
+    if (SetWindowLongPtrW(memo, GWLP_USERDATA, original) == 0 && GetLastError() != ERROR_SUCCESS)
     {
         throwLastError();
     }

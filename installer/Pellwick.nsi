@@ -277,7 +277,18 @@ Section "Uninstall"
 
   Delete "$INSTDIR\Pellwick.dll"
   Delete "$INSTDIR\README.txt"
-  Delete "$INSTDIR\uninstall.exe"
+  ; This is the uninstaller's copy in TEMP. The uninstall.exe that started it exits right after,
+  ; but may not have yet: a running program's file cannot be deleted, and the folder would stay.
+  StrCpy $1 0
+  ${Do}
+    Delete "$INSTDIR\uninstall.exe"
+    ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+    ${OrIf} $1 >= 100
+      ${ExitDo}
+    ${EndIf}
+    IntOp $1 $1 + 1
+    Sleep 100
+  ${Loop}
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

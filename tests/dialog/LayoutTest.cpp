@@ -298,17 +298,23 @@ TEST_F(Layout, LabelsShowTheirWholeText)
     }
 }
 
+// The window's children, topmost first: the order the dialog manager tabs in.
+std::vector<HWND> childrenInZOrder(HWND window)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    {
+        children.push_back(child);
+    }
+    return children;
+}
+
 // Screen readers name an edit box by the static text just before it in z-order; the dialog
 // manager tabs in z-order too, so the labels, which are no tab stops, sit between the boxes.
 TEST_F(Layout, EachBoxComesAfterItsLabelAndIsNamedByIt)
 {
     TfrmMain form;
-    std::vector<HWND> zOrder;
-    for (HWND child = GetWindow(form.handle(), GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT))
-    {
-        zOrder.push_back(child);
-    }
+    const std::vector<HWND> zOrder = childrenInZOrder(form.handle());
     const std::vector<HWND> designed = {form.Label1,    form.mmoHeader,          form.Label2,
                                         form.mmoFooter, form.btnCopyToClipboard, form.Button1};
     EXPECT_EQ(designed, zOrder);
@@ -379,12 +385,7 @@ class OutOfOrderForm : public Form
 TEST_F(Layout, ControlsDesignedOutOfTabOrderAreMovedIntoIt)
 {
     OutOfOrderForm form;
-    std::vector<HWND> zOrder;
-    for (HWND child = GetWindow(form.handle(), GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT))
-    {
-        zOrder.push_back(child);
-    }
+    const std::vector<HWND> zOrder = childrenInZOrder(form.handle());
     const std::vector<HWND> expected = {form.control("label"), form.control("box"), form.control("second")};
     EXPECT_EQ(expected, zOrder);
 }

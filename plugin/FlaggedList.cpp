@@ -241,7 +241,13 @@ void FlaggedList::forEachText(const std::function<void(ProfileId&&)>& take) cons
     checkElementLayout();
     void* elements = nullptr;
     const ScopedArrayData data = accessArrayData(array_, &elements);
-    const bool inPlace = data && (elementType_ == VT_BSTR || elementType_ == VT_VARIANT);
+    // The bounds were read before the host was asked again, and it may have changed the array
+    // since: the elements are read in place only while the descriptor still gives the same
+    // bounds; otherwise each goes through the system's checked copy, as it did before.
+    const SAFEARRAYBOUND& bounds = array_->rgsabound[0];
+    const bool sameBounds = bounds.lLbound == lowerBound_ && static_cast<LONGLONG>(bounds.cElements) ==
+                                                                 LONGLONG{upperBound_} - lowerBound_ + 1;
+    const bool inPlace = data && sameBounds && (elementType_ == VT_BSTR || elementType_ == VT_VARIANT);
     const AnsiConverter toText;
     for (LONGLONG index = lowerBound_; index <= upperBound_; ++index)
     {

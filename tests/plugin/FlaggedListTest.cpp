@@ -427,3 +427,29 @@ TEST(FlaggedList, StopsTheWholeListAtTheFirstElementThatIsNoText)
 }
 
 } // namespace
+
+// The host is asked for its list a second time after the list was read, and may shrink the
+// array it handed over by reference meanwhile: the elements are then fetched through the
+// system's checked copy, which refuses the indexes that are gone, never read past the data.
+TEST(FlaggedList, AnArrayShrunkAfterItsBoundsWereReadIsNeverReadPastItsEnd)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, 3);
+    for (LONG index = 0; index < 3; ++index)
+    {
+        const UniqueBstr value(SysAllocString(L"ID"));
+        ASSERT_EQ(SafeArrayPutElement(array, &index, value.get()), S_OK);
+    }
+    VARIANT byReference{};
+    byReference.vt = VT_BYREF | VT_ARRAY | VT_BSTR;
+    byReference.pparray = &array;
+    const FlaggedList flagged(byReference);
+    SAFEARRAYBOUND one{1, 0};
+    ASSERT_EQ(SafeArrayRedim(array, &one), S_OK);
+    std::vector<std::string> taken;
+    EXPECT_EQ(THROWN_ERROR(flagged.forEachText([&taken](std::string&& id) {
+                  taken.push_back(std::move(id));
+              })).message(),
+              kOutOfBounds);
+    EXPECT_EQ(taken, std::vector<std::string>{"ID"});
+    EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+}

@@ -27,28 +27,20 @@ using namespace std::string_view_literals;
 // but address space.
 constexpr size_t kBlockGuess = 512;
 
-// Text from the host in the ANSI code page, without null characters: every reader of the
-// clipboard's text would stop at the first one and lose the rest of the post. (No ANSI code
-// page writes a null byte for anything but a null character.)
-void appendHostText(GlobalText& post, const UniqueBstr& text)
+// What the host says of one profile, asked in the order the block shows it.
+struct ProfileAnswers
 {
-    const std::wstring_view wide = text.view();
-    post.append(maxAnsiSize(wide), [wide](char* to) {
-        char* const end = to + writeAnsi(wide, to);
-        return static_cast<size_t>(std::remove(to, end, '\0') - to);
-    });
-}
-
-// An ID written as the dialog holds it, but for null characters, as above.
-void appendId(GlobalText& post, std::string_view id)
-{
-    for (size_t null = id.find('\0'); null != std::string_view::npos; null = id.find('\0'))
-    {
-        post.append(id.substr(0, null));
-        id.remove_prefix(null + 1);
-    }
-    post.append(id);
-}
+    UniqueBstr titleSuffix;
+    UniqueBstr title;
+    std::array<char, host::kRegionCount> regions{}; // the digits of the regions it plays in
+    size_t regionCount = 0;
+    DATE released = 0;
+    UniqueBstr aspectRatio;
+    std::string_view format; // named by its first true format flag
+    bool dvd = false;
+    bool hdDvd = false;
+    bool bluRay = false;
+};
 
 bool askFlag(IKelvadonProfile& record, decltype(&IKelvadonProfile::GetIsAnamorphic) query)
 {
@@ -57,142 +49,225 @@ bool askFlag(IKelvadonProfile& record, decltype(&IKelvadonProfile::GetIsAnamorph
     return value != VARIANT_FALSE;
 }
 
-// The segments of one block, in the order of the post. Each asks the host what it shows.
-
-void appendPicture(GlobalText& post, const ProfileId& id)
+ProfileAnswers ask(IKelvadonProfile& record)
 {
-    post.append(R"([DIV][DIVLEFT][DVDIMG UPC=")"sv);
-    appendId(post, id);
-    post.append(R"(" LOCALITY="0"/][/DIVLEFT])"sv);
-}
-
-void appendHeading(GlobalText& post, IKelvadonProfile& record)
-{
-    UniqueBstr suffix;
-    checkHost(record.GetTitleSuffix(suffix.put()));
-    UniqueBstr title;
-    checkHost(record.GetTitle(title.put()));
-
-    post.append(R"([DIVLEFT MARGIN="10px"][FONT COLOR="Navy"][B])"sv);
-    appendHostText(post, title);
-    if (!suffix.empty())
-    {
-        post.append(": "sv);
-        appendHostText(post, suffix);
-    }
-    post.append("[/B][/FONT][/DIVLEFT][BR][BR]"sv);
-}
-
-void appendRegion(GlobalText& post, IKelvadonProfile& record)
-{
-    std::array<char, host::kRegionCount> digits{};
-    size_t count = 0;
+    ProfileAnswers answers;
+    checkHost(record.GetTitleSuffix(answers.titleSuffix.put()));
+    checkHost(record.GetTitle(answers.title.put()));
     for (LONG region = 1; region <= host::kRegionCount; ++region)
     {
         VARIANT_BOOL value = VARIANT_FALSE;
         checkHost(record.GetRegion(region, &value));
         if (value != VARIANT_FALSE)
         {
-            digits[count++] = static_cast<char>('0' + region);
+            answers.regions[answers.regionCount++] = static_cast<char>('0' + region);
         }
     }
-
-    post.append(R"([DIVLEFT MARGIN="10px"])"sv);
-    if (count == 0)
-    {
-        post.append("All Regions"sv);
-    }
-    else if (count == 1)
-    {
-        post.append("Region "sv);
-        post.append(digits[0]);
-    }
-    else
-    {
-        post.append("Regions: "sv);
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (i != 0)
-            {
-                post.append(", "sv);
-            }
-            post.append(digits[i]);
-        }
-    }
-    post.append("[/DIVLEFT][BR]"sv);
-}
-
-void appendRelease(GlobalText& post, IKelvadonProfile& record)
-{
-    DATE released = 0;
-    checkHost(record.GetReleaseDate(&released));
-
-    post.append(R"([DIVLEFT MARGIN="10px"]Released: )"sv);
-    // Formatted in place: the date's fields go straight into the post.
-    const ShortDateFormat& format = shortDateFormat();
-    post.append(format.maxSize(), [&format, released](char* to) { return format.write(to, released); });
-    post.append("[/DIVLEFT][BR]"sv);
-}
-
-void appendFormat(GlobalText& post, IKelvadonProfile& record)
-{
-    UniqueBstr ratio;
-    checkHost(record.GetAspectRatio(ratio.put()));
-    // The first true flag names the format; the later ones are not asked.
-    const std::string_view format = askFlag(record, &IKelvadonProfile::GetIsAnamorphic)   ? "Anamorphic"sv
-                                    : askFlag(record, &IKelvadonProfile::GetIsWidescreen) ? "Widescreen"sv
-                                    : askFlag(record, &IKelvadonProfile::GetIsPanAndScan) ? "Pan && Scan"sv
-                                    : askFlag(record, &IKelvadonProfile::GetIsFullFrame)  ? "Full Frame"sv
-                                                                                          : ""sv;
-
-    post.append(R"([DIVLEFT MARGIN="10px"])"sv);
-    post.append(format);
-    if (!ratio.empty())
-    {
-        post.append(' ');
-        appendHostText(post, ratio);
-        post.append(":1"sv);
-    }
-    post.append("[/DIVLEFT][BR][BR]"sv);
-}
-
-void appendLogo(GlobalText& post, IKelvadonProfile& record)
-{
+    checkHost(record.GetReleaseDate(&answers.released));
+    checkHost(record.GetAspectRatio(answers.aspectRatio.put()));
+    // The later flags are not asked once one is true.
+    answers.format = askFlag(record, &IKelvadonProfile::GetIsAnamorphic)   ? "Anamorphic"sv
+                     : askFlag(record, &IKelvadonProfile::GetIsWidescreen) ? "Widescreen"sv
+                     : askFlag(record, &IKelvadonProfile::GetIsPanAndScan) ? "Pan && Scan"sv
+                     : askFlag(record, &IKelvadonProfile::GetIsFullFrame)  ? "Full Frame"sv
+                                                                           : ""sv;
     VARIANT_BOOL dvd = VARIANT_FALSE;
     VARIANT_BOOL hdDvd = VARIANT_FALSE;
     VARIANT_BOOL bluRay = VARIANT_FALSE;
     checkHost(record.GetMediaTypes(&dvd, &hdDvd, &bluRay));
-
-    post.append(R"([DIVLEFT MARGIN="10px"])"sv);
-    if (dvd != VARIANT_FALSE)
-    {
-        post.append(R"([IMG SRC="/images/DVDLogo.png"/])"sv);
-    }
-    if (hdDvd != VARIANT_FALSE)
-    {
-        post.append(R"([IMG SRC="/images/HDDVDLogo.png"/])"sv);
-    }
-    if (bluRay != VARIANT_FALSE)
-    {
-        post.append(R"([IMG SRC="/images/BluRayLogo.png"/])"sv);
-    }
-    post.append("[/DIVLEFT][BR]"sv);
+    answers.dvd = dvd != VARIANT_FALSE;
+    answers.hdDvd = hdDvd != VARIANT_FALSE;
+    answers.bluRay = bluRay != VARIANT_FALSE;
+    return answers;
 }
 
-void appendEnd(GlobalText& post)
+// A block is written in two passes over the same segments: BlockSize counts the most bytes it
+// can take, then BlockText writes it straight into the post, with no room to check on the way.
+// Both leave out the null characters of the host's texts and of the IDs: every reader of the
+// clipboard's text would stop at the first one and lose the rest of the post. (No ANSI code
+// page writes a null byte for anything but a null character.)
+class BlockSize
 {
-    post.append("[/DIV]\r"sv);
+  public:
+    BlockSize(const AnsiConverter& ansi, const ShortDateFormat& date) noexcept : ansi_(ansi), date_(date)
+    {
+    }
+
+    void text(std::string_view text) noexcept
+    {
+        add(text.size());
+    }
+    void text(char) noexcept
+    {
+        add(1);
+    }
+    void id(std::string_view id) noexcept
+    {
+        add(id.size());
+    }
+    void hostText(const UniqueBstr& text)
+    {
+        add(ansi_.maxSize(text.view()));
+    }
+    void date(DATE) noexcept
+    {
+        add(date_.maxSize());
+    }
+
+    // SIZE_MAX for a count beyond it: no block can be that large.
+    size_t bytes() const noexcept
+    {
+        return bytes_ < SIZE_MAX ? static_cast<size_t>(bytes_) : SIZE_MAX;
+    }
+
+  private:
+    // Wide enough that the block's few counts cannot overflow it.
+    void add(size_t bytes) noexcept
+    {
+        bytes_ += bytes;
+    }
+
+    const AnsiConverter& ansi_;
+    const ShortDateFormat& date_;
+    unsigned long long bytes_ = 0;
+};
+
+class BlockText
+{
+  public:
+    BlockText(char* to, const AnsiConverter& ansi, const ShortDateFormat& date) noexcept
+        : start_(to), end_(to), ansi_(ansi), date_(date)
+    {
+    }
+
+    void text(std::string_view text) noexcept
+    {
+        end_ = std::copy(text.begin(), text.end(), end_);
+    }
+    void text(char c) noexcept
+    {
+        *end_++ = c;
+    }
+    void id(std::string_view id) noexcept
+    {
+        end_ = std::remove_copy(id.begin(), id.end(), end_, '\0');
+    }
+    void hostText(const UniqueBstr& text)
+    {
+        end_ += ansi_.writeWithoutNulls(text.view(), end_);
+    }
+    void date(DATE date)
+    {
+        end_ += date_.write(end_, date);
+    }
+
+    size_t bytes() const noexcept
+    {
+        return static_cast<size_t>(end_ - start_);
+    }
+
+  private:
+    char* const start_;
+    char* end_;
+    const AnsiConverter& ansi_;
+    const ShortDateFormat& date_;
+};
+
+// The segments of one block, in the order of the post.
+
+template <class Out> void writePicture(Out& out, std::string_view id)
+{
+    out.text(R"([DIV][DIVLEFT][DVDIMG UPC=")"sv);
+    out.id(id);
+    out.text(R"(" LOCALITY="0"/][/DIVLEFT])"sv);
 }
 
-void appendBlock(GlobalText& post, const ProfileId& id, IKelvadonProfile& record)
+template <class Out> void writeHeading(Out& out, const ProfileAnswers& answers)
 {
-    appendPicture(post, id);
-    appendHeading(post, record);
-    appendRegion(post, record);
-    appendRelease(post, record);
-    appendFormat(post, record);
-    appendLogo(post, record);
-    appendEnd(post);
+    out.text(R"([DIVLEFT MARGIN="10px"][FONT COLOR="Navy"][B])"sv);
+    out.hostText(answers.title);
+    if (!answers.titleSuffix.empty())
+    {
+        out.text(": "sv);
+        out.hostText(answers.titleSuffix);
+    }
+    out.text("[/B][/FONT][/DIVLEFT][BR][BR]"sv);
+}
+
+template <class Out> void writeRegion(Out& out, const ProfileAnswers& answers)
+{
+    out.text(R"([DIVLEFT MARGIN="10px"])"sv);
+    if (answers.regionCount == 0)
+    {
+        out.text("All Regions"sv);
+    }
+    else if (answers.regionCount == 1)
+    {
+        out.text("Region "sv);
+        out.text(answers.regions[0]);
+    }
+    else
+    {
+        out.text("Regions: "sv);
+        for (size_t i = 0; i < answers.regionCount; ++i)
+        {
+            if (i != 0)
+            {
+                out.text(", "sv);
+            }
+            out.text(answers.regions[i]);
+        }
+    }
+    out.text("[/DIVLEFT][BR]"sv);
+}
+
+template <class Out> void writeRelease(Out& out, const ProfileAnswers& answers)
+{
+    out.text(R"([DIVLEFT MARGIN="10px"]Released: )"sv);
+    out.date(answers.released);
+    out.text("[/DIVLEFT][BR]"sv);
+}
+
+template <class Out> void writeFormat(Out& out, const ProfileAnswers& answers)
+{
+    out.text(R"([DIVLEFT MARGIN="10px"])"sv);
+    out.text(answers.format);
+    if (!answers.aspectRatio.empty())
+    {
+        out.text(' ');
+        out.hostText(answers.aspectRatio);
+        out.text(":1"sv);
+    }
+    out.text("[/DIVLEFT][BR][BR]"sv);
+}
+
+template <class Out> void writeLogo(Out& out, const ProfileAnswers& answers)
+{
+    out.text(R"([DIVLEFT MARGIN="10px"])"sv);
+    if (answers.dvd)
+    {
+        out.text(R"([IMG SRC="/images/DVDLogo.png"/])"sv);
+    }
+    if (answers.hdDvd)
+    {
+        out.text(R"([IMG SRC="/images/HDDVDLogo.png"/])"sv);
+    }
+    if (answers.bluRay)
+    {
+        out.text(R"([IMG SRC="/images/BluRayLogo.png"/])"sv);
+    }
+    out.text("[/DIVLEFT][BR]"sv);
+}
+
+template <class Out> void writeBlock(Out& out, std::string_view id, const ProfileAnswers& answers)
+{
+    writePicture(out, id);
+    writeHeading(out, answers);
+    writeRegion(out, answers);
+    writeRelease(out, answers);
+    writeFormat(out, answers);
+    writeLogo(out, answers);
+    out.text("[/DIV]\r"sv);
 }
 
 } // namespace
@@ -211,6 +286,9 @@ void BuildPostText(GlobalText& post, const MemoTexts& memos, const std::vector<P
     Microsoft::WRL::ComPtr<IKelvadonProfile> record;
     // The host only reads the ID during the call: one string serves them all.
     UniqueBstr wideId;
+    // Asked once for the whole post.
+    const AnsiConverter ansi;
+    const ShortDateFormat& date = shortDateFormat();
     for (const ProfileId& id : profileIds)
     {
         wideId.assignAnsi(id);
@@ -218,7 +296,14 @@ void BuildPostText(GlobalText& post, const MemoTexts& memos, const std::vector<P
                                    host::kProfileOptions));
         if (record)
         {
-            appendBlock(post, id, *record.Get());
+            const ProfileAnswers answers = ask(*record.Get());
+            BlockSize size(ansi, date);
+            writeBlock(size, id, answers);
+            post.append(size.bytes(), [&](char* to) {
+                BlockText block(to, ansi, date);
+                writeBlock(block, id, answers);
+                return block.bytes();
+            });
         }
     }
     post.append(memos.footer);

@@ -38,20 +38,39 @@ std::size_t maxAnsiSize(std::wstring_view wide, std::size_t bytesPerUnit)
 // Every ANSI code page writes a text of ASCII characters alone as those characters, a byte
 // each, and most of the host's texts are such (titles, ratios): they are copied without the
 // system's conversion, which took 60 of the post builder's 450 ns per profile of its own under
-// Wine. Nothing is written when `wide` holds any other character.
-bool copyAscii(std::wstring_view wide, char* to)
+// Wine. The copy is one pass that notes every unit's bits on the way, since two (check, then
+// copy) took 20 ns more per profile. Returns the end of the copy, or nullptr when `wide` holds
+// any other character; the bytes written are then of no use. `to` has room for wide.size().
+char* copyAscii(std::wstring_view wide, char* to, bool keepNulls)
 {
-    if (std::any_of(wide.begin(), wide.end(), [](wchar_t unit) { return unit >= 0x80; }))
+    wchar_t units = 0;
+    for (const wchar_t unit : wide)
     {
-        return false;
+        units |= unit;
+        *to = static_cast<char>(unit);
+        to += keepNulls || unit != 0;
     }
-    std::transform(wide.begin(), wide.end(), to, [](wchar_t unit) { return static_cast<char>(unit); });
-    return true;
+    return units < 0x80 ? to : nullptr;
+}
+
+// The other way round: every ANSI code page reads ASCII bytes alone as those characters (a
+// double-byte character starts with a byte above 0x7F), and the IDs the host is asked for are
+// such. False when `ansi` holds any other byte; what was written is then of no use. `to` has
+// room for ansi.size().
+bool widenAscii(std::string_view ansi, wchar_t* to)
+{
+    unsigned char bytes = 0;
+    for (const char byte : ansi)
+    {
+        bytes |= static_cast<unsigned char>(byte);
+        *to++ = static_cast<unsigned char>(byte);
+    }
+    return bytes < 0x80;
 }
 
 std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
 {
-    if (wide.size() <= room && copyAscii(wide, to))
+    if (wide.size() <= room && copyAscii(wide, to, true) != nullptr)
     {
         return wide.size();
     }
@@ -69,15 +88,6 @@ std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
 std::size_t maxAnsiSize(std::wstring_view wide)
 {
     return maxAnsiSize(wide, ansiBytesPerUnit());
-}
-
-std::size_t writeAnsi(std::wstring_view wide, char* to)
-{
-    if (wide.size() <= INT_MAX / 4 && copyAscii(wide, to))
-    {
-        return wide.size();
-    }
-    return writeAnsi(wide, to, maxAnsiSize(wide));
 }
 
 std::string toAnsi(std::wstring_view wide)
@@ -102,6 +112,22 @@ std::string AnsiConverter::operator()(BSTR text) const
     return text == nullptr ? std::string() : (*this)(std::wstring_view(text, SysStringLen(text)));
 }
 
+std::size_t AnsiConverter::maxSize(std::wstring_view wide) const
+{
+    return maxAnsiSize(wide, bytesPerUnit_);
+}
+
+std::size_t AnsiConverter::writeWithoutNulls(std::wstring_view wide, char* to) const
+{
+    const std::size_t room = maxAnsiSize(wide, bytesPerUnit_);
+    if (char* const end = copyAscii(wide, to, false))
+    {
+        return static_cast<std::size_t>(end - to);
+    }
+    char* const end = to + writeAnsi(wide, to, room);
+    return static_cast<std::size_t>(std::remove(to, end, '\0') - to);
+}
+
 std::string toAnsi(BSTR text)
 {
     return AnsiConverter()(text);
@@ -123,6 +149,10 @@ std::size_t writeWide(std::string_view ansi, wchar_t* to)
     if (ansi.size() > INT_MAX / sizeof(wchar_t))
     {
         throw Error("Text is too long");
+    }
+    if (widenAscii(ansi, to))
+    {
+        return ansi.size();
     }
     const int length = static_cast<int>(ansi.size());
     const int written = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, to, length);

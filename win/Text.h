@@ -18,13 +18,9 @@ std::string toAnsi(std::wstring_view wide);
 // A BSTR's whole text (embedded nulls included); a null BSTR is empty text.
 std::string toAnsi(BSTR text);
 
-// The most bytes that toAnsi can give for `wide`, for writing it in place with writeAnsi.
-// Throws Error("Text is too long") for a text no conversion call can take.
+// The most bytes that toAnsi can give for `wide`. Throws Error("Text is too long") for a text
+// no conversion call can take.
 std::size_t maxAnsiSize(std::wstring_view wide);
-
-// The same conversion as toAnsi, into `to`, which has room for maxAnsiSize(wide) bytes; returns
-// the number of bytes written.
-std::size_t writeAnsi(std::wstring_view wide, char* to);
 
 // The same conversion as toAnsi for many texts in a row: the code page's character size is asked
 // once, when the converter is made, not for every text.
@@ -36,6 +32,13 @@ class AnsiConverter
     std::string operator()(std::wstring_view wide) const;
     // A BSTR's whole text (embedded nulls included); a null BSTR is empty text.
     std::string operator()(BSTR text) const;
+
+    // The most bytes the conversion can give for `wide`, as maxAnsiSize.
+    std::size_t maxSize(std::wstring_view wide) const;
+    // The conversion into `to`, which has room for maxSize(wide) bytes, without null characters
+    // (no ANSI code page writes a null byte for anything but a null character); returns the
+    // number of bytes written.
+    std::size_t writeWithoutNulls(std::wstring_view wide, char* to) const;
 
   private:
     std::size_t bytesPerUnit_;

@@ -79,6 +79,7 @@ TEST(AnsiText, WideToAnsi)
     const Row rows[] = {
         {.name = "empty", .wide = L"", .in1252 = "", .in932 = ""},
         {.name = "ASCII", .wide = L"Disc 1", .in1252 = "Disc 1", .in932 = "Disc 1"},
+        {.name = "ASCII's ends", .wide = L"\x01 \\~\x7f", .in1252 = "\x01 \\~\x7f", .in932 = "\x01 \\~\x7f"},
         {.name = "same length, western",
          .wide = L"Caf\xe9 \x20ac"
                  L"5",
@@ -87,6 +88,7 @@ TEST(AnsiText, WideToAnsi)
         {.name = "longer, double-byte", .wide = L"\x65e5\x672c", .in1252 = "??", .in932 = "\x93\xfa\x96\x7b"},
         {.name = "half-width katakana, one byte", .wide = L"\xff71", .in932 = "\xb1"},
         {.name = "embedded null", .wide = L"a\0b"s, .in1252 = "a\0b"s, .in932 = "a\0b"s},
+        {.name = "nulls beside a western character", .wide = L"\0\xe9\0"s, .in1252 = "\0\xe9\0"s},
         {.name = "outside the basic plane", .wide = L"\xd83d\xdcbf"},
         {.name = "lone surrogate", .wide = L"x\xd83d"},
     };
@@ -100,6 +102,14 @@ TEST(AnsiText, WideToAnsi)
             EXPECT_EQ(ansi, *exact);
         }
         EXPECT_LE(ansi.size(), pellwick::maxAnsiSize(row.wide));
+
+        // In place, as the post takes host texts: the same bytes, but for null characters.
+        const pellwick::AnsiConverter converter;
+        std::string inPlace(converter.maxSize(row.wide), '\x7f');
+        inPlace.resize(converter.writeWithoutNulls(row.wide, inPlace.data()));
+        std::string withoutNulls = ansi;
+        std::erase(withoutNulls, '\0');
+        EXPECT_EQ(inPlace, withoutNulls);
 
         // A BSTR's whole text, embedded nulls included.
         const pellwick::UniqueBstr bstr = pellwick::UniqueBstr::from(row.wide);
@@ -120,6 +130,7 @@ TEST(AnsiText, AnsiToWide)
     const Row rows[] = {
         {.name = "empty", .ansi = "", .in1252 = L"", .in932 = L""},
         {.name = "ASCII", .ansi = "Disc 1", .in1252 = L"Disc 1", .in932 = L"Disc 1"},
+        {.name = "ASCII's ends", .ansi = "\x01 \\~\x7f", .in1252 = L"\x01 \\~\x7f", .in932 = L"\x01 \\~\x7f"},
         {.name = "same length, western", .ansi = "Caf\xe9 \x80", .in1252 = L"Caf\xe9 \x20ac"},
         {.name = "double-byte, fewer units",
          .ansi = "\x93\xfa\x96\x7b",

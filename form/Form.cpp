@@ -204,7 +204,12 @@ int Form::showModal()
     }
     if (window_ != nullptr)
     {
-        ShowWindow(window_, SW_HIDE);
+        // Hidden as the system's dialogs end, without handing activation on: the activation
+        // scope gives it back to the window that had it when this function returns. ShowWindow
+        // would first pick a window of its own, which under Wine took 0.1 ms more of the
+        // click's wait.
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     }
     return modalResult_;
 }

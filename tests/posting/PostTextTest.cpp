@@ -360,6 +360,32 @@ TEST_F(PostText, NullCharactersAreLeftOutOfThePost)
         << "the host is asked for the ID as listed";
 }
 
+// A block far beyond the room set aside per profile, with texts that the system converts and
+// null characters among them: the post grows to take it whole, and only the nulls are left out.
+TEST_F(PostText, ABlockLargerThanItsRoomIsWrittenWhole)
+{
+    using namespace std::string_literals;
+    std::wstring title;
+    for (int i = 0; i < 50'000; ++i)
+    {
+        title += L"Am\u00e9lie\0"s;
+    }
+    const std::string id(20'000, '7');
+    host_->addProfile(std::wstring(id.begin(), id.end()),
+                      {.title = title, .titleSuffix = std::wstring(100'000, L'x'), .aspectRatio = L"1.85"});
+    host_->addProfile(L"B", {.title = L"Heat"});
+    std::string heading;
+    for (int i = 0; i < 50'000; ++i)
+    {
+        heading += "Am\xE9lie";
+    }
+    heading += ": " + std::string(100'000, 'x');
+    EXPECT_EQ("H" + block({.id = id, .heading = heading, .format = " 1.85:1"}) +
+                  block({.id = "B", .heading = "Heat"}) + "F",
+              BuildPostText({"H", "F"}, {id, "B"}, host_.Get()));
+    expectBalanced(*host_.Get());
+}
+
 // The dialog builds into its own block and drops it when a host call fails: nothing is kept.
 // Each build sets aside room for 150,000 blocks (about 73 MiB); a hundred of them would not fit
 // in the address space of a 32-bit process together.

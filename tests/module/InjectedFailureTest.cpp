@@ -13,6 +13,7 @@
 #include "tests/support/ScopedThread.h"
 #include "tests/support/TakeErrorInfo.h"
 #include "win/ScopedCoInitialize.h"
+#include "win/Text.h"
 #include "win/UniqueBstr.h"
 #include "win/UniqueHandle.h"
 
@@ -330,7 +331,7 @@ std::string withHeaderAndFooter(std::string post, const std::string& header, con
 TEST_F(InjectedFailure, EachFailingCallEndsCleanly)
 {
     const std::string noMemory = systemText(ERROR_NOT_ENOUGH_MEMORY);
-    const std::wstring wideSystemText(noMemory.begin(), noMemory.end());
+    const std::wstring wideSystemText = pellwick::toWide(noMemory); // in the code page's characters
     struct Row
     {
         const char* name;

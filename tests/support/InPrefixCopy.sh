@@ -53,8 +53,18 @@ if [ -d "$copy" ]; then
 fi
 rm -rf "$copy"
 # A server that runs in the tests' prefix may be writing its registry: it writes each file
-# anew and renames it into place, so the copy holds one whole version of each.
-cp -a "$WINEPREFIX" "$copy"
+# anew and renames it into place, so the copy holds one whole version of each. The tests beside
+# this one make and remove files of their own there (a registration test's folder in Temp), and
+# one that goes while it is being copied fails the copy: it is made again, five times at most.
+copied='' errors=''
+for _ in 1 2 3 4 5; do
+  if errors=$(cp -a "$WINEPREFIX" "$copy" 2>&1); then
+    copied=1
+    break
+  fi
+  rm -rf "$copy"
+done
+[ -n "$copied" ] || fail "cannot copy $WINEPREFIX: $errors"
 export WINEPREFIX=$copy
 trap cleanup EXIT
 

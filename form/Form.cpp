@@ -199,17 +199,28 @@ int Form::showModal()
                 DispatchMessageW(&message);
             }
         }
-        // The other windows are enabled before this one hides, so that activation goes back
+        // No loop waits for a wake-up any more.
+        modal_ = false;
+        // The other windows are enabled before this one hides, so that activation can go back
         // to them.
     }
     if (window_ != nullptr)
     {
-        // Hidden as the system's dialogs end, without handing activation on: the activation
-        // scope gives it back to the window that had it when this function returns. ShowWindow
-        // would first pick a window of its own, which under Wine took 0.1 ms more of the
-        // click's wait.
-        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        if (activation.reactivates())
+        {
+            // Hidden as the system's dialogs end, without handing activation on: the activation
+            // scope gives it back to the window that had it when this function returns.
+            // ShowWindow would first pick a window of its own, which under Wine took 0.1 ms
+            // more of the click's wait.
+            SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        }
+        else
+        {
+            // The window that was active is gone, hidden, disabled or another thread's: the
+            // system hands activation on, so that no hidden window keeps it.
+            ShowWindow(window_, SW_HIDE);
+        }
     }
     return modalResult_;
 }

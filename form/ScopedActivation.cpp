@@ -19,10 +19,25 @@ bool ScopedActivation::previousTopmost() const noexcept
     return isTopmost(previous_);
 }
 
+namespace
+{
+
+bool canActivate(HWND window) noexcept
+{
+    return window != nullptr && IsWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window);
+}
+
+} // namespace
+
+bool ScopedActivation::reactivates() const noexcept
+{
+    return canActivate(previous_) && GetWindowThreadProcessId(previous_, nullptr) == GetCurrentThreadId();
+}
+
 ScopedActivation::~ScopedActivation()
 {
     HWND window = previous_;
-    if (window == nullptr || !IsWindow(window) || !IsWindowVisible(window) || !IsWindowEnabled(window))
+    if (!canActivate(window))
     {
         return;
     }

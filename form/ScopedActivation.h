@@ -21,6 +21,9 @@ class ScopedActivation
 
     // Whether the window remembered is topmost.
     bool previousTopmost() const noexcept;
+    // Whether destruction will make a window of this thread active again: the one remembered,
+    // still there, visible and enabled.
+    bool reactivates() const noexcept;
 
   private:
     HWND previous_;

@@ -89,6 +89,52 @@ TEST_F(Modal, OtherWindowsOfTheThreadDisabledExactlyWhileShown)
     }
 }
 
+// When the window that was active cannot have the activation back (destroyed or hidden while
+// the dialog ran), the hidden dialog does not keep it: whatever is shown next (a box of the
+// settings' store) would be owned by a window nobody sees.
+TEST_F(Modal, AHiddenDialogKeepsNoActivationWhenTheActiveWindowIsGone)
+{
+    const struct
+    {
+        const char* name;
+        bool destroy; // else hide
+    } rows[] = {{"the active window destroyed", true}, {"the active window hidden", false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HWND bystander = createTopLevelWindow("bystander", true, true);
+        HWND hostWindow = createTopLevelWindow("host", true, true);
+        SetForegroundWindow(hostWindow);
+        ASSERT_EQ(hostWindow, GetActiveWindow());
+        MessageBoxWatcher boxes;
+        {
+            TfrmMain form;
+            form.setHost(host);
+            const int result = showModalDriven(form, [&] {
+                if (row.destroy)
+                {
+                    DestroyWindow(hostWindow);
+                }
+                else
+                {
+                    ShowWindow(hostWindow, SW_HIDE);
+                }
+                PostMessageA(form.handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(form.handle()); }));
+            });
+            EXPECT_EQ(IDCANCEL, result);
+            EXPECT_FALSE(IsWindowVisible(form.handle()));
+            EXPECT_NE(form.handle(), GetActiveWindow()) << "the hidden dialog is still active";
+        }
+        EXPECT_TRUE(boxes.boxes().empty());
+        if (IsWindow(hostWindow))
+        {
+            DestroyWindow(hostWindow);
+        }
+        DestroyWindow(bystander);
+    }
+}
+
 TEST_F(Modal, ErrorBoxIsModalToTheDialog)
 {
     HWND hostWindow = createTopLevelWindow("host", true, true);

@@ -68,12 +68,9 @@ bool widenAscii(std::string_view ansi, wchar_t* to)
     return bytes < 0x80;
 }
 
-std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
+// The system's conversion, into `to`, which has room for `room` bytes: maxAnsiSize(wide).
+std::size_t convertAnsi(std::wstring_view wide, char* to, std::size_t room)
 {
-    if (wide.size() <= room && copyAscii(wide, to, true) != nullptr)
-    {
-        return wide.size();
-    }
     const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), to,
                                            static_cast<int>(room), nullptr, nullptr);
     if (length <= 0)
@@ -81,6 +78,12 @@ std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
         throwLastError();
     }
     return static_cast<std::size_t>(length);
+}
+
+// The same conversion, ASCII copied: `to` has room for maxAnsiSize(wide) bytes.
+std::size_t writeAnsi(std::wstring_view wide, char* to, std::size_t room)
+{
+    return copyAscii(wide, to, true) != nullptr ? wide.size() : convertAnsi(wide, to, room);
 }
 
 } // namespace
@@ -124,7 +127,7 @@ std::size_t AnsiConverter::writeWithoutNulls(std::wstring_view wide, char* to) c
     {
         return static_cast<std::size_t>(end - to);
     }
-    char* const end = to + writeAnsi(wide, to, room);
+    char* const end = to + convertAnsi(wide, to, room);
     return static_cast<std::size_t>(std::remove(to, end, '\0') - to);
 }
 

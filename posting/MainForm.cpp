@@ -76,10 +76,6 @@ TfrmMain::TfrmMain()
     mmoFooter = control(frmMainControls::mmoFooter);
     btnCopyToClipboard = control(frmMainControls::btnCopyToClipboard);
     Button1 = control(frmMainControls::Button1);
-    for (Memo& memo : memos_)
-    {
-        memo.window = control(memo.designerName);
-    }
     try
     {
         FormCreate();
@@ -155,7 +151,7 @@ bool TfrmMain::readSetting(const Memo& memo) noexcept
         // A value of another type keeps the memo's text, and is replaced by it at the close.
         if (const std::optional<std::wstring> text = FSettings.readString(memo.valueName))
         {
-            textSet = setMemoText(memo.window, *text);
+            textSet = setMemoText(window(memo), *text);
         }
         read = true;
     }
@@ -167,7 +163,7 @@ bool TfrmMain::readSetting(const Memo& memo) noexcept
     // setting the text has cleared the flag already.
     if (!textSet)
     {
-        SendMessageW(memo.window, EM_SETMODIFY, FALSE, 0);
+        SendMessageW(window(memo), EM_SETMODIFY, FALSE, 0);
     }
     return read;
 }
@@ -176,14 +172,14 @@ void TfrmMain::storeSetting(const Memo& memo)
 {
     // The stored text is the user's, only out of reach for the moment: the memo's initial
     // text must not take its place unless the user wrote one.
-    if (memo.unread && SendMessageW(memo.window, EM_GETMODIFY, 0, 0) == 0)
+    if (memo.unread && SendMessageW(window(memo), EM_GETMODIFY, 0, 0) == 0)
     {
         return;
     }
     std::wstring text;
     try
     {
-        text = windowText(memo.window, memo.valueName);
+        text = windowText(window(memo), memo.valueName);
     }
     catch (const Error&)
     {
@@ -199,7 +195,7 @@ MemoTexts TfrmMain::memoTexts() const
     MemoTexts texts;
     for (const Memo& memo : memos_)
     {
-        texts.*memo.postText = toAnsi(windowText(memo.window, memo.readFailure));
+        texts.*memo.postText = toAnsi(windowText(window(memo), memo.readFailure));
     }
     return texts;
 }

@@ -60,14 +60,13 @@ class TfrmMain : public Form
 
   private:
     // A memo whose text is remembered per user and goes into the post. The rows of memos_ drive
-    // binding, reading, storing and the builder's input, in the order the values are stored.
+    // reading, storing and the builder's input, in the order the values are stored.
     struct Memo
     {
-        const char* designerName;         // the control in frmMain
+        HWND TfrmMain::*control;          // the memo, as the form names it
         const char* valueName;            // the settings value below kSettingsKey
         std::string MemoTexts::*postText; // where its text goes in the builder's input
         const char* readFailure;          // the message when its text cannot be read for the post
-        HWND window = nullptr;            // bound by the designer name
         // The stored value could not be read when the dialog was created (see storeSetting).
         bool unread = false;
     };
@@ -93,15 +92,19 @@ class TfrmMain : public Form
     void storeSetting(const Memo& memo);
     // The texts of the memos, converted to the ANSI code page as the post is written in it.
     MemoTexts memoTexts() const;
+    HWND window(const Memo& memo) const noexcept
+    {
+        return this->*memo.control;
+    }
 
     RegistryKey FSettings;
     std::vector<ProfileId> FProfileIds;
     Microsoft::WRL::ComPtr<IKelvadonAPI> FHost;
-    // One row per remembered memo; a new one needs its control in frmMain, a row here and its
-    // place in MemoTexts.
+    // One row per remembered memo; a new one needs its control in frmMain and in this class, a
+    // row here and its place in MemoTexts.
     std::array<Memo, 2> memos_{{
-        {frmMainControls::mmoHeader, kHeaderValue, &MemoTexts::header, "Cannot read the post header"},
-        {frmMainControls::mmoFooter, kFooterValue, &MemoTexts::footer, "Cannot read the post footer"},
+        {&TfrmMain::mmoHeader, kHeaderValue, &MemoTexts::header, "Cannot read the post header"},
+        {&TfrmMain::mmoFooter, kFooterValue, &MemoTexts::footer, "Cannot read the post footer"},
     }};
     bool destroyed_ = false; // FormDestroy has run
     bool stored_ = false;    // storeSettings has run

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/PluginInterface.h"
+#include "win/UniqueBstr.h"
 
 #include <windows.h>
 #include <oleauto.h>
@@ -19,13 +20,12 @@ inline volatile std::size_t answerSink;
 inline void askLikeTheBuilder(IKelvadonProfile& record)
 {
     size_t answers = 0;
-    BSTR text = nullptr;
-    record.GetTitleSuffix(&text);
-    answers += SysStringLen(text);
-    SysFreeString(text);
-    record.GetTitle(&text);
-    answers += SysStringLen(text);
-    SysFreeString(text);
+    UniqueBstr suffix;
+    record.GetTitleSuffix(suffix.put());
+    answers += suffix.view().size();
+    UniqueBstr title;
+    record.GetTitle(title.put());
+    answers += title.view().size();
     VARIANT_BOOL flag = VARIANT_FALSE;
     for (LONG region = 1; region <= 6; ++region)
     {
@@ -35,9 +35,9 @@ inline void askLikeTheBuilder(IKelvadonProfile& record)
     DATE date = 0;
     record.GetReleaseDate(&date);
     answers += static_cast<size_t>(date);
-    record.GetAspectRatio(&text);
-    answers += SysStringLen(text);
-    SysFreeString(text);
+    UniqueBstr ratio;
+    record.GetAspectRatio(ratio.put());
+    answers += ratio.view().size();
     if ((record.GetIsAnamorphic(&flag), flag == 0) && (record.GetIsWidescreen(&flag), flag == 0) &&
         (record.GetIsPanAndScan(&flag), flag == 0))
     {

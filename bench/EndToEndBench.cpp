@@ -71,7 +71,7 @@ bool readyForInput(HWND window) noexcept
     const HWND focus = GetFocus();
     const bool painted = (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT) == 0;
     return window != nullptr && painted && focus != nullptr && (focus == window || IsChild(window, focus)) &&
-           IsWindowVisible(window);
+           IsWindowVisible(window) && GetForegroundWindow() == window;
 }
 
 LRESULT CALLBACK onRetrieval(int code, WPARAM removal, LPARAM lParam) noexcept
@@ -105,9 +105,8 @@ LRESULT CALLBACK onRetrieval(int code, WPARAM removal, LPARAM lParam) noexcept
             watch.ready = seconds();
             watch.retrievalsToReady = watch.retrievals;
             watch.afterPaintsToReady = watch.afterPaints;
-            const HWND button = watch.buttonOf(watch.window);
-            PostMessageW(watch.window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                         reinterpret_cast<LPARAM>(button));
+            // Clicked as the mouse clicks it: the button pressed, taking the focus, and released.
+            PostMessageW(watch.buttonOf(watch.window), BM_CLICK, 0, 0);
         }
     }
     return CallNextHookEx(nullptr, code, removal, lParam);
@@ -207,6 +206,8 @@ HWND limitButton(HWND window) noexcept
 // clipboard code, since it is what that code is measured against.
 void limitCopy(LimitCommand& command)
 {
+    // The click ends the command, copied or not: the loop waits for nothing else.
+    command.done = true;
     const std::string& post = *command.post;
     pellwick::UniqueHglobal memory(GlobalAlloc(GMEM_MOVEABLE, post.size()));
     void* block = memory ? GlobalLock(memory.get()) : nullptr;
@@ -228,7 +229,6 @@ void limitCopy(LimitCommand& command)
         command.copied = true;
     }
     CloseClipboard();
-    command.done = true;
 }
 
 LRESULT CALLBACK limitWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept

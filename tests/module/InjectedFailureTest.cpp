@@ -725,10 +725,8 @@ LRESULT CALLBACK refuseDialogWindow(int code, WPARAM wParam, LPARAM lParam)
 TEST_F(InjectedFailure, DialogsOnTwoThreadsAtOnceKeepTheirClass)
 {
     constexpr int kRounds = 40;
-    const std::wstring refused = L"Cannot create the window Pellwick: " + [] {
-        const std::string text = systemText(ERROR_ACCESS_DENIED);
-        return std::wstring(text.begin(), text.end());
-    }();
+    const std::wstring refused =
+        L"Cannot create the window Pellwick: " + pellwick::toWide(systemText(ERROR_ACCESS_DENIED));
     ScopedFailingImports slowRegistration(dll(), {Import::RegisterClassExA, Import::RegisterClassExW},
                                           pellwick::tests::kNever);
     slowRegistration.delayEachCall(5);

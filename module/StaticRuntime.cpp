@@ -14,6 +14,8 @@
 
 #if defined(__MINGW32__)
 
+#include "win/KeepLastError.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -85,7 +87,7 @@ void freeBlock(__cxa_eh_globals* block) noexcept
 __cxa_eh_globals* __cxxabiv1::__cxa_get_globals() noexcept
 {
     // The callers read the thread's last error after this (TlsGetValue clears it).
-    const DWORD lastError = GetLastError();
+    const auto keep = pellwick::keepLastError();
     auto* block = static_cast<__cxa_eh_globals*>(TlsGetValue(blockIndex));
     if (block == nullptr)
     {
@@ -95,7 +97,6 @@ __cxa_eh_globals* __cxxabiv1::__cxa_get_globals() noexcept
             std::abort(); // as libgcc's own does: the ABI gives this function no way to fail
         }
     }
-    SetLastError(lastError);
     return block;
 }
 
@@ -121,13 +122,12 @@ void releaseThreadRuntime() noexcept
     {
         return;
     }
-    const DWORD lastError = GetLastError();
+    const auto keep = keepLastError();
     if (auto* block = static_cast<__cxa_eh_globals*>(TlsGetValue(blockIndex)))
     {
         TlsSetValue(blockIndex, nullptr);
         freeBlock(block);
     }
-    SetLastError(lastError);
 }
 
 void releaseStaticRuntime() noexcept

@@ -2,6 +2,7 @@
 
 #include "com/ComServer.h"
 #include "win/Error.h"
+#include "win/ModuleState.h"
 #include "win/ScopedFloatingPointDefaults.h"
 
 #include <string>
@@ -76,6 +77,9 @@ STDMETHODIMP ComClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void**
         {
             // No memory for a copy: the box without text.
         }
+        // The box pumps messages, and no object holds the module meanwhile: a host that frees
+        // unused libraries then must not unload the code this returns to.
+        const ScopedModuleHold hold;
         MessageBoxA(nullptr, text.c_str(), info_.creationErrorCaption,
                     MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         // Every failure, lack of memory included, is E_UNEXPECTED, as at the object's methods:

@@ -247,7 +247,8 @@ void FlaggedList::forEachText(const std::function<void(ProfileId&&)>& take) cons
     const SAFEARRAYBOUND& bounds = array_->rgsabound[0];
     const bool sameBounds = bounds.lLbound == lowerBound_ && static_cast<LONGLONG>(bounds.cElements) ==
                                                                  LONGLONG{upperBound_} - lowerBound_ + 1;
-    const bool inPlace = data && sameBounds && (elementType_ == VT_BSTR || elementType_ == VT_VARIANT);
+    const bool inPlace =
+        data && elements != nullptr && sameBounds && (elementType_ == VT_BSTR || elementType_ == VT_VARIANT);
     const AnsiConverter toText;
     for (LONGLONG index = lowerBound_; index <= upperBound_; ++index)
     {

@@ -177,6 +177,7 @@ WatchCost measureWatch(HWND window)
 // --- The limit: a bare window with the same controls, font and settings ---------------------
 
 constexpr wchar_t kLimitClass[] = L"PellwickBench.Limit";
+constexpr wchar_t kHostClass[] = L"PellwickBench.Host";
 constexpr int kLimitCopyId = 104;
 
 struct LimitCommand
@@ -457,9 +458,26 @@ struct Times
     double watchToEnd = 0;
 };
 
+// The host's main window, active when the user picks the menu item; set by run().
+HWND g_hostWindow = nullptr;
+
+// Before each command, outside its figures: the host's window active again and everything the
+// last command left in the queue (the host's window repainting) handled.
+void settleHost()
+{
+    SetForegroundWindow(g_hostWindow);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 template <class Run> std::optional<Times> timed(const Watch& target, Run run, const WatchCost& cost)
 {
     ClipboardAccess().empty();
+    settleHost();
     watch = target;
     const ScopedWatch hooked;
     const double start = seconds();
@@ -530,6 +548,18 @@ int run(const char* dllPath)
         std::fprintf(stderr, "cannot register the limit's window class\n");
         return 1;
     }
+    const WNDCLASSEXW hostClass = dialogLikeClass(DefWindowProcW, kHostClass);
+    const pellwick::UniqueHandle<HWND, pellwick::FreeWith<DestroyWindow>> hostWindow(
+        RegisterClassExW(&hostClass) == 0
+            ? nullptr
+            : CreateWindowExW(0, kHostClass, L"Kelvadon", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    if (!hostWindow)
+    {
+        std::fprintf(stderr, "cannot create the host's window\n");
+        return 1;
+    }
+    g_hostWindow = hostWindow.get();
     const SavedSettings saved;
     for (int i = 0; i < 2; ++i)
     {

@@ -64,6 +64,29 @@ std::optional<StoredValue> readSettingsValue(const char* name)
     return StoredValue{type, bytes};
 }
 
+std::optional<std::wstring> readWideSettingsValue(const wchar_t* name)
+{
+    UniqueHkey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+    {
+        return std::nullopt;
+    }
+    std::wstring bytes(size / sizeof(wchar_t), L'\0');
+    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+        ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    bytes.resize(size / sizeof(wchar_t));
+    return bytes;
+}
+
 std::string sz(const std::string& text)
 {
     return text + std::string(1, '\0');

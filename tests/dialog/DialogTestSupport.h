@@ -48,6 +48,9 @@ struct StoredValue
     std::string bytes;
 };
 std::optional<StoredValue> readSettingsValue(const char* name);
+// A REG_SZ value's UTF-16 units as stored, its terminating null included; nullopt when it does
+// not exist or has another type.
+std::optional<std::wstring> readWideSettingsValue(const wchar_t* name);
 // A REG_SZ value's bytes: the text and its terminating null.
 std::string sz(const std::string& text);
 

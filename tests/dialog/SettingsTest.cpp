@@ -117,16 +117,10 @@ void writeWideValue(const wchar_t* name, const std::string& bytes)
                              static_cast<DWORD>(bytes.size())));
 }
 
+// A stored value's text, up to its first null.
 std::wstring storedWideValue(const wchar_t* name)
 {
-    wchar_t data[4096] = {};
-    DWORD size = sizeof data - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, toWide(kSettingsKey).c_str(), name, RRF_RT_REG_SZ | RRF_NOEXPAND,
-                     nullptr, data, &size) != ERROR_SUCCESS)
-    {
-        return L"(none)";
-    }
-    return data;
+    return readWideSettingsValue(name).value_or(L"(none)").c_str();
 }
 
 TEST_F(Settings, WideTextShownAndStoredWhole)

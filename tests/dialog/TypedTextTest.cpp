@@ -54,30 +54,6 @@ const TypedRow* rowForThisCodePage()
     return nullptr;
 }
 
-// A value as stored, read as the system stores it: UTF-16 bytes.
-std::optional<std::wstring> storedWideValue(const wchar_t* name)
-{
-    UniqueHkey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
-    {
-        return std::nullopt;
-    }
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-    {
-        return std::nullopt;
-    }
-    std::wstring bytes(size / sizeof(wchar_t), L'\0');
-    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
-        ERROR_SUCCESS)
-    {
-        return std::nullopt;
-    }
-    bytes.resize(size / sizeof(wchar_t));
-    return bytes;
-}
-
 class TypedText : public DialogTest
 {
 };
@@ -147,9 +123,9 @@ TEST_F(TypedText, ShownStoredAndPostedInTheCodePage)
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(row->header, headerShown);
     EXPECT_EQ(row->footer, footerShown);
-    EXPECT_EQ(std::wstring(row->header) + L'\0', storedWideValue(L"Header").value_or(L"(none)"))
+    EXPECT_EQ(std::wstring(row->header) + L'\0', readWideSettingsValue(L"Header").value_or(L"(none)"))
         << "stored as typed, with its terminating null";
-    EXPECT_EQ(std::wstring(row->footer) + L'\0', storedWideValue(L"Footer").value_or(L"(none)"));
+    EXPECT_EQ(std::wstring(row->footer) + L'\0', readWideSettingsValue(L"Footer").value_or(L"(none)"));
     // No profiles: the post is the header and the footer.
     EXPECT_EQ(std::string(row->postedHeader) + row->postedFooter, readClipboardFromOtherProcess().text);
 }
